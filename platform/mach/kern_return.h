@@ -1,0 +1,4 @@
+#pragma once
+typedef int kern_return_t;
+#define KERN_SUCCESS 0
+#define KERN_INVALID_ARGUMENT 4
