@@ -2,20 +2,44 @@
 # Private JACK server for the MIDI tests: dummy backend, own server name, no real-time.
 #   jack-fixture.sh start <server-name> <pidfile>   starts it and waits until it answers
 #   jack-fixture.sh stop  <server-name> <pidfile>   stops it by its process id
+#   jack-fixture.sh restart <server-name> <pidfile> stops it and starts it again
 #   jack-fixture.sh run   <server-name> <pidfile> <test> [args]
 #                                                   runs one test (for at most QOR_JACK_TEST_SECONDS,
 #                                                   if set); when it fails, restarts the server, so
 #                                                   that a client the test left dead in the graph
 #                                                   cannot stall the tests after it
+# The server writes <pidfile without .pid>.log. A start keeps the log of the server before it
+# under the next number (.log.1, .log.2, ...; the latest 20): after a restart it is the one
+# that tells which client held the server up.
 set -u
 cmd=$1; name=$2; pidfile=$3
+log="${pidfile%.pid}.log"
+kept=""
+
+keep_log() {
+  [ -s "$log" ] || return 0
+  last=0
+  for old in "$log".*; do
+    n=${old##*.}
+    case $n in '' | *[!0-9]*) continue ;; esac
+    [ "$n" -gt "$last" ] && last=$n
+  done
+  kept="$log.$((last + 1))"
+  mv "$log" "$kept"
+  for old in "$log".*; do
+    n=${old##*.}
+    case $n in '' | *[!0-9]*) continue ;; esac
+    [ "$n" -le $((last - 19)) ] && rm -f "$old"
+  done
+  return 0
+}
 
 start() {
   if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
     kill "$(cat "$pidfile")" 2>/dev/null; sleep 0.5
   fi
   export JACK_NO_AUDIO_RESERVATION=1
-  log="${pidfile%.pid}.log"
+  keep_log
   # A server of the same name that died moments ago can leave its shared memory behind for a
   # short while: try a few times.
   # Synchronous: each cycle waits for every client. Without it a client that the loaded machine
@@ -51,9 +75,20 @@ stop() {
   return 0
 }
 
+restart() {
+  stop
+  if start >/dev/null; then
+    echo "jack-fixture: the JACK server $name restarted${kept:+; the log of the one before is $kept}"
+  else
+    echo "jack-fixture: the JACK server did not come back${kept:+; the log of the one before is $kept}"
+    return 1
+  fi
+}
+
 case "$cmd" in
 start) start; exit $? ;;
 stop) stop; exit 0 ;;
+restart) restart; exit $? ;;
 run)
   shift 3
   if [ -n "${QOR_JACK_TEST_SECONDS:-}" ]; then
@@ -65,8 +100,8 @@ run)
   if [ $status -ne 0 ]; then
     # On a line of its own: a test's output may end without a line end.
     printf '\njack-fixture: %s failed (exit status %s): restarting the JACK server\n' "$(basename "$1")" $status
-    stop; start >/dev/null || echo "jack-fixture: the JACK server did not come back"
+    restart
   fi
   exit $status ;;
 esac
-echo "usage: $0 start|stop|run <server-name> <pidfile> [<test> [args]]"; exit 2
+echo "usage: $0 start|stop|restart|run <server-name> <pidfile> [<test> [args]]"; exit 2
