@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -272,7 +273,11 @@ TEST(ProgramChange, APickIsJudgedByWhatIsKnownOfEachPartAndARefusedOneLeavesTheP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The job holds before it runs until the pick's pause, and in its wait until answered;
+        // a failed row lets it go before the bench stops it.
+        std::atomic<bool> go{c.ask != DecidedBefore}, answered{c.ask < DecidedBefore};
         Bench b;
+        const std::unique_ptr<void, std::function<void(void*)>> release(&go, [&](void*) { go = answered = true; });
         b.plug->GetParam(kQuickTab)->Set(4);
         b.plug->selectedPart = 4;
         for (int p = 0; p < 8; ++p) setPart(b, p, 0, 10 + p, p, 0.0);
@@ -282,8 +287,6 @@ TEST(ProgramChange, APickIsJudgedByWhatIsKnownOfEachPartAndARefusedOneLeavesTheP
         setPart(b, 7, 1, 31, 7, 1.0);
         b.plug->midiManager->performanceRequestActive = c.ask == ByHand;
         MIDIMessageSender& sender = *b.plug->midiManager->sender;
-        // The job holds before it runs until the pick's pause, and in its wait until answered.
-        std::atomic<bool> go{c.ask != DecidedBefore}, answered{c.ask < DecidedBefore};
         const auto asked = [&b] {
             for (const testsupport::Bytes& m : b.plug->copy(b.plug->handed))
                 if (m.size() > 6 && m[6] == SysexFamily::kTypeRequestEditBuffer) return true;
