@@ -138,8 +138,10 @@ int ProgramNumberPopupMenu::doPopupMenu(QOR*, int& program)
         }
         plug->setLibrarianViewDirty();
         plug->transferPause(10);
-        // The items name the upper pane's entries: that pane's entry goes out.
-        plug->sendPatchToDeviceFromLibrarian(p, 0, part);
+        // The items name the upper pane's entries: that pane's entry goes out. An empty slot
+        // sends nothing, and the part keeps showing what it plays.
+        ok = plug->sendPatchToDeviceFromLibrarian(p, 0, part);
+        if (!ok) plug->showStatus(QOR::kEmptySlotText);
     } else {
         ok = plug->pickBankOrProgram(programParam, p, performance ? 16 : part);
         if (ok && plug->progBankMode) requestIntoEditor(plug, performance, part);

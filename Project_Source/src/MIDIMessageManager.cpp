@@ -44,6 +44,7 @@ bool MIDIMessageManager::launchClaimed(int thread, const SenderJobRecord& record
     // From the claim on, as a Cancel is: what ends kept program changes before the thread runs
     // is this job's.
     if (thread == kJobThread) keepForThisJob();
+    if (thread == kJobThread) beginRequestState(record);
     try {
         Poco::Thread& t = threadObject(thread);
         // The last run has given its claim back but may not have left its thread yet, and a
@@ -60,6 +61,7 @@ bool MIDIMessageManager::launchClaimed(int thread, const SenderJobRecord& record
     } catch (...) {
         mJoinPending[size_t(thread)] = false;
         if (sends) sendInProgress = wasSending;
+        if (thread == kJobThread) endRequestState();
         sender->release(thread, 2);
         return false;
     }
@@ -72,8 +74,9 @@ bool MIDIMessageManager::startAsked(const SenderJobRecord& record, std::function
     // again from disk: only a store started at once stores the bank the user saw.
     std::function<void()> begin;
     if (record.job != kJobStoreAllPatches && !record.patch) {
-        begin = [this, afterClaim, sends = sendsDump(record.job)] {
+        begin = [this, afterClaim, record, sends = sendsDump(record.job)] {
             keepForThisJob();
+            beginRequestState(record);
             if (afterClaim) afterClaim();
             if (sends) sendInProgress = true;
         };
@@ -86,6 +89,7 @@ bool MIDIMessageManager::startAsked(const SenderJobRecord& record, std::function
     try {
         if (afterClaim) afterClaim();
     } catch (...) {
+        if (thread == kJobThread) endRequestState();
         sender->release(thread, 2);
         return false;
     }

@@ -49,6 +49,7 @@ public:
         try {
             afterClaim();
         } catch (...) {
+            if (thread == kJobThread) endRequestState();
             sender->release(thread, 2);
             return false;
         }
@@ -287,9 +288,16 @@ public:
     // job keeps from then on only known as the part's program: no program change or request.
     void keepForThisJob() { mKeptOnlyRecorded = false; }
     void endKeptPrograms(bool forget);
-    // A pick the editor sent while the performance is asked for: the answer, the performance
-    // as it was when asked, leaves that part's bank and program as picked.
-    void pickSent(int part);
+    // A pick of a part's bank or program: pickBegins before its first message, pickLeft once
+    // its last has gone. A pick under way when the performance request is decided, or begun
+    // while it runs, stands against the answer, the performance as it was when asked.
+    void pickBegins(int part);
+    void pickLeft(int part);
+    // What a job-thread request keeps starts as the job is decided (claimed, or begun as a
+    // follower): the performance request's flag with its pick marks, a part request's gate.
+    // endRequestState ends it all with the job, however it ends, and with a start that failed.
+    void beginRequestState(const SenderJobRecord& record);
+    void endRequestState();
 
     // ---- the program randomizer (ProgramRandomizer.cpp): the user-interface thread only ----
     // Seeds the C library's generator with the calendar second and draws entries 0 to 392 of the
@@ -339,10 +347,13 @@ public:
     // flag): what is kept from then on only records the part's program. Reset as each job of the
     // job thread is launched.
     std::atomic<bool> mKeptOnlyRecorded{false};
-    // Per part: a pick went out while the performance was asked for (pickSent). Set on the
-    // thread of the pick; read by the performance dump's parser; emptied as the performance
-    // request is sent and as it ends.
+    // Per part: a pick stood against the performance asked for (pickBegins, and the
+    // picks under way as the request is decided). Set on the thread of the pick or of the
+    // decision; read by the performance dump's parser; emptied as the request is decided and
+    // as its job ends (endRequestState).
     std::array<std::atomic<bool>, 8> mPickedWhileAsked{};
+    // Per part: picks begun and not yet gone out. Written only by pickBegins and pickLeft.
+    std::array<std::atomic<int>, 8> mPicksUnderWay{};
     void forgetPicks()
     {
         for (std::atomic<bool>& picked : mPickedWhileAsked) picked = false;

@@ -195,9 +195,35 @@ void MIDIMessageManager::endKeptPrograms(bool forget)
     if (forget) forgetDroppedPrograms();
 }
 
-void MIDIMessageManager::pickSent(int part)
+void MIDIMessageManager::pickBegins(int part)
 {
-    if (part >= 0 && part < kParts && performanceRequestActive) mPickedWhileAsked[size_t(part)] = true;
+    if (part < 0 || part >= kParts) return;
+    // Counted before the flag is read: a request decided meanwhile sees the pick under way.
+    ++mPicksUnderWay[size_t(part)];
+    if (performanceRequestActive) mPickedWhileAsked[size_t(part)] = true;
+}
+
+void MIDIMessageManager::pickLeft(int part)
+{
+    if (part >= 0 && part < kParts) --mPicksUnderWay[size_t(part)];
+}
+
+void MIDIMessageManager::beginRequestState(const SenderJobRecord& record)
+{
+    if (record.job == kJobRequestPart && record.toEditor) controller->pendingRequestPart = record.part;
+    if (record.job != kJobRequestActiveArrangement) return;
+    forgetPicks();
+    performanceRequestActive = true;
+    // A pick under way may send its program change after the request: its answer predates it.
+    for (int part = 0; part < kParts; ++part)
+        if (mPicksUnderWay[size_t(part)] > 0) mPickedWhileAsked[size_t(part)] = true;
+}
+
+void MIDIMessageManager::endRequestState()
+{
+    controller->pendingRequestPart = -1;
+    performanceRequestActive = false;
+    forgetPicks();
 }
 
 void MIDIMessageManager::followDroppedPrograms()
@@ -215,10 +241,14 @@ void MIDIMessageManager::followDroppedPrograms()
             // first one was, so that echo, which may reach the synthesizer after the later
             // turns, is not its last word.
             q.knownParts.setProgram(part, program);
+            const bool locked = q.GetParam(kPartLock + part)->Value() == 1.0;
             // A Cancel, a recall, a port's change or Library control switched ended the request
-            // it was kept for.
-            if (mKeptOnlyRecorded || sender->cancelRequested) continue;
-            if (q.GetParam(kPartLock + part)->Value() == 1.0 || q.GetParam(kControlLibrary)->Value() == 1.0) continue;
+            // it was kept for; an unlocked part still shows what the synthesizer plays.
+            if (mKeptOnlyRecorded || sender->cancelRequested) {
+                if (!locked) setFromDump(kMultiPartPatch + part, program);
+                continue;
+            }
+            if (locked || q.GetParam(kControlLibrary)->Value() == 1.0) continue;
             q.SendProgramChangeCommand(program, part);
             q.SetLibrarianRequestActive(false);
             sender->sendPartRequestSysex(part, true);
@@ -264,7 +294,7 @@ void MIDIMessageManager::MakeProgramChangeMessages(int part, IMidiMsg* msg, bool
             q.SetLibrarianRequestActive(false);
             q.pendingRequestPart = part;
         });
-        if (!entry) q.showStatus("Library slot is empty!");
+        if (!entry) q.showStatus(QOR::kEmptySlotText);
         return;
     }
 

@@ -50,6 +50,8 @@ void MIDIMessageSender::run()
         } catch (...) {
             // A failed job ends here; the thread must come free for the next one.
         }
+        // What the request kept ends with its job, however it ended.
+        if (thread == kJobThread && controller->midiManager) controller->midiManager->endRequestState();
         mHoldingEndText[size_t(thread)] = false;
     } while (endJob(thread, record, begin));
 }

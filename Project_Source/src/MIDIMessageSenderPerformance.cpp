@@ -195,16 +195,14 @@ void MIDIMessageSender::sendActiveArrangementRequestSysex(bool toEditor, int par
     // Every send is filed, the sweep's too: a late answer of this request is told from the
     // answers of the next one.
     const uint64_t asking = m ? m->beginRequest() : 0;
-    // Picks from here on are later than the answer.
-    if (m) m->forgetPicks();
+    // The request's flag and pick marks were set as it was decided (beginRequestState).
     WaitPlan plan;
     plan.periodMs = toEditor ? period : kLibraryWaitMs;
     plan.sweepPass = toEditor ? kRequestSweepPass : 0;
     plan.timeOutPass = toEditor ? kRequestTimeOutPass : kLibraryWaits;
     plan.sweepStepMs = toEditor ? period : 0;
     plan.cancelFirst = true;
-    const auto request = [this, m, asking](int device) {
-        if (m) m->performanceRequestActive = true;
+    const auto request = [this, asking](int device) {
         sendDue(buildRequest(sx::kTypeRequestEditBuffer, device), asking, MIDIMessageManager::kAnyAnswer,
                 DueKind::EditBuffer, true);
     };

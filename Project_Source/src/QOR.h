@@ -218,6 +218,8 @@ public:
     // only once job 4 has really started. False when the pane has no bank or the slot is empty:
     // nothing was sent.
     bool sendPatchToDeviceFromLibrarian(int slot, int pane, int part, std::function<void()> afterClaim = {});
+    // The status of a library pick that found nothing to send.
+    static constexpr const char* kEmptySlotText = "Library slot is empty!";
     // The pane's bank from firstEntry on into the synthesizer's bank (job 5).
     void storeAllPatchesToDeviceFromLibrarian(int pane, int firstEntry, int bank);
     // The pane's entry at slot alone into the same slot of the synthesizer's bank (job 5).
@@ -456,9 +458,10 @@ public:
     std::atomic<bool> partRequestPending{false};
     std::atomic<bool> replyArrived{false};
     std::atomic<bool> expectGlobalDump{false};
-    // The part whose program dump is awaited, -1 for none: the SysEx router's part gate. Set by
-    // the part request job (and a starter whose request really started); ended by the answer,
-    // and by every request job's end, cancelled, timed out or ended by a port alike.
+    // The part whose program dump is awaited, -1 for none: the SysEx router's part gate. Set as
+    // a part request is decided (MIDIMessageManager::beginRequestState), by the job itself and by
+    // a starter whose job really started; ended by the answer, and by the end of every job of the
+    // job thread however it ends, cancelled, timed out, ended by a port, or never started.
     std::atomic<int32_t> pendingRequestPart{-1};
     std::atomic<int32_t> patternRequestPart{0};
 
@@ -475,7 +478,7 @@ public:
     int32_t currentProgramNumber = 0;
     // Each part's bank and program as the synthesizer was last told or told us (KnownParts.h
     // names the writers). A performance dump that answers an ask leaves a part picked after the
-    // ask as picked (MIDIMessageManager::pickSent).
+    // ask as picked (MIDIMessageManager::pickBegins).
     KnownParts knownParts;
     std::array<int32_t, kPartSlots> partOrder{};
     std::array<int32_t, 8> savedPartChannels{};

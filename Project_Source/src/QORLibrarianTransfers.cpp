@@ -246,15 +246,25 @@ void QOR::stepProgram(int part, bool up, int value)
     auto step = [up](int n) { return up ? (n >= kLastProgram ? 0 : n + 1) : (n <= 0 ? kLastProgram : n - 1); };
     if (libraryControlMode) {
         if (!patchLibrarian) return;
-        int slot = 0;
+        int from = 0, slot = 0;
         {
             std::lock_guard<std::recursive_mutex> hold(patchLibrarian->mLock);
-            slot = step(patchLibrarian->upperSlot);
+            from = patchLibrarian->upperSlot;
+            slot = step(from);
             patchLibrarian->upperSlot = slot;
         }
+        const int selected = librarianView ? librarianView->upperSelection.load() : 0;
         if (librarianView) librarianView->upperSelection = slot;
+        if (!sendPatchToDeviceFromLibrarian(slot, 0, part)) {
+            // Nothing went out: the selection stays on the entry the part plays.
+            {
+                std::lock_guard<std::recursive_mutex> hold(patchLibrarian->mLock);
+                patchLibrarian->upperSlot = from;
+            }
+            if (librarianView) librarianView->upperSelection = selected;
+            showStatus(kEmptySlotText);
+        }
         refreshProgramNumberMenu();
-        sendPatchToDeviceFromLibrarian(slot, 0, part);
         return;
     }
     if (changesOff) {

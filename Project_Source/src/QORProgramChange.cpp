@@ -47,8 +47,9 @@ void QOR::SendProgramChangeCommand(int program, int part)
     if (!midiIOSet || !validPart(part)) return;
     showValue(*this, kMultiPartPatch + part, program);
     knownParts.setProgram(part, program);
-    if (midiManager) midiManager->pickSent(part);
+    if (midiManager) midiManager->pickBegins(part);
     programChange(*this, partChannel(part), program);
+    if (midiManager) midiManager->pickLeft(part);
     transferPause(kSelectPauseMs);
 }
 
@@ -57,8 +58,9 @@ void QOR::SendBankChangeCommand(int bank, int part)
     if (!midiIOSet || !validPart(part)) return;
     showValue(*this, kMultiPartBank + part, bank);
     knownParts.setBank(part, bank);
-    if (midiManager) midiManager->pickSent(part);
+    if (midiManager) midiManager->pickBegins(part);
     controlChange(*this, partChannel(part), kBankSelectLsb, bank + kProgramBankBase);
+    if (midiManager) midiManager->pickLeft(part);
     transferPause(kSelectPauseMs);
 }
 
@@ -88,7 +90,8 @@ bool QOR::BankChangeMessage(int part)
     int bankValue = 0;
     int program = 0;
     int channel = 0;
-    if (performanceMode) {
+    const bool partPick = !performanceMode;
+    if (!partPick) {
         bankValue = whole(*this, kMultiBank) + kPerformanceBankBase;
         program = whole(*this, kMultiPatch);
         channel = globalChannel();
@@ -107,7 +110,7 @@ bool QOR::BankChangeMessage(int part)
         // While a recall's send is owed to a synthesizer that is not reached, the pick goes with
         // that send, which records it once it is paid.
         if (!recalledSendOwed || (midiOutIndex > 0 && !outputAway())) knownParts.set(part, bank, program);
-        if (midiManager) midiManager->pickSent(part);
+        if (midiManager) midiManager->pickBegins(part);
     }
     currentProgramNumber = program;
     // An earlier refusal's notice is out of date once a pick goes through.
@@ -122,6 +125,7 @@ bool QOR::BankChangeMessage(int part)
     controlChange(*this, channel, kBankSelectLsb, bankValue);
     transferPause(kSelectPauseMs);
     programChange(*this, channel, program);
+    if (midiManager && partPick) midiManager->pickLeft(part);
     transferPause(kProgramPauseMs);
     transferPause(getTimerValue());
     return true;

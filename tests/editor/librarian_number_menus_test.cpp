@@ -144,29 +144,42 @@ TEST(ProgramNumberMenu, AChoiceSendsBankAndProgramThenRequestsOrSelectsThePart)
 
 TEST(ProgramNumberMenu, InLibraryControlModeAChoiceSendsTheUpperSlotsEntry)
 {
-    MenuDesk d;
-    d.plug->libraryControlMode = true;
-    d.plug->selectedPart = 1;
-    const int at = addNamedBank(d, d.lib().singleFiles, 128);
-    IParam* upper = d.plug->GetParam(kPatchSelectionListUpper);
-    upper->InitEnum("Bank Selection List 1", 0, at + 1);
-    upper->Set(at);
-    d.lib().upperFileIndex = at;
-    d.plug->programNumberMenu->refreshPatchNames(nullptr, nullptr, 0);
-    d.answer({12, 3});
-    d.plug->takeShorts();
-    d.plug->programNumberMenu->OnMouseDown(1190, 70, nullptr);
-    EXPECT_EQ(d.lib().upperSlot, 123);
-    ASSERT_NE(d.plug->librarianView, nullptr);
-    EXPECT_EQ(d.plug->librarianView->upperSelection.load(), 123);
-    EXPECT_EQ(d.plug->librarianView->currentSlot.load(), 123);
-    EXPECT_EQ(d.takeJobs(), (std::vector<Job>{{kJobSendPatchFromLibrarian, false}}));
-    const SenderJobRecord& r = d.plug->midiManager->sender->records[kJobThread];
-    ASSERT_NE(r.patch, nullptr);
-    EXPECT_EQ(r.patch->name, "Entry 123");
-    EXPECT_EQ(r.part, 1);
-    EXPECT_EQ(d.pauses.front(), 10) << "a pause before the send";
-    EXPECT_NE(d.lastMenu().find("Entry 123"), std::string::npos) << d.lastMenu();
+    // A bank of 100 leaves entry 123 empty: nothing goes out, and the part shows what it plays.
+    for (const int count : {128, 100}) {
+        SCOPED_TRACE(count);
+        const bool sent = count > 123;
+        MenuDesk d;
+        d.plug->libraryControlMode = true;
+        d.plug->selectedPart = 1;
+        d.plug->GetParam(kMultiPartPatch + 1)->Set(31);
+        const int at = addNamedBank(d, d.lib().singleFiles, count);
+        IParam* upper = d.plug->GetParam(kPatchSelectionListUpper);
+        upper->InitEnum("Bank Selection List 1", 0, at + 1);
+        upper->Set(at);
+        d.lib().upperFileIndex = at;
+        d.plug->programNumberMenu->refreshPatchNames(nullptr, nullptr, 0);
+        d.answer({12, 3});
+        d.plug->takeShorts();
+        d.plug->programNumberMenu->OnMouseDown(1190, 70, nullptr);
+        EXPECT_EQ(d.lib().upperSlot, 123);
+        ASSERT_NE(d.plug->librarianView, nullptr);
+        EXPECT_EQ(d.plug->librarianView->upperSelection.load(), 123);
+        EXPECT_EQ(d.value(kMultiPartPatch + 1), sent ? 123 : 31);
+        EXPECT_EQ(d.plug->programNumberMenu->currentProgram, sent ? 123 : 31);
+        EXPECT_EQ(d.pauses.front(), 10) << "a pause before the send";
+        if (!sent) {
+            EXPECT_TRUE(d.takeJobs().empty());
+            EXPECT_EQ(d.status1(), "Library slot is empty!");
+            continue;
+        }
+        EXPECT_EQ(d.plug->librarianView->currentSlot.load(), 123);
+        EXPECT_EQ(d.takeJobs(), (std::vector<Job>{{kJobSendPatchFromLibrarian, false}}));
+        const SenderJobRecord& r = d.plug->midiManager->sender->records[kJobThread];
+        ASSERT_NE(r.patch, nullptr);
+        EXPECT_EQ(r.patch->name, "Entry 123");
+        EXPECT_EQ(r.part, 1);
+        EXPECT_NE(d.lastMenu().find("Entry 123"), std::string::npos) << d.lastMenu();
+    }
 }
 
 TEST(ProgramNumberMenu, ADismissedMenuChangesNothing)

@@ -335,7 +335,7 @@ TEST(LibraryRequestsInSynth, AStoredProgramLandsUnchangedAndTheEditBufferInItsLi
         b.plug->patchLibrarian->dropSlot = 9;
         b.single(true, 0);
         EXPECT_EQ(b.requests(), (std::vector<Bytes>{{0x00, 0x20, 0x29, 0x01, 0x20, 0x0F, 0x08}}));
-        EXPECT_EQ(b.plug->pendingRequestPart, 2);
+        EXPECT_EQ(b.plug->pendingRequestPart, -1) << "the gate ends with its job";
         const auto received = b.plug->copy(b.plug->received);
         ASSERT_EQ(received.size(), 1u);
         const LibrarianPatch& e = b.upper().patches[4];

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -255,19 +256,28 @@ TEST(ProgramChange, ConflictsCountOnlyOtherPartsThatAreExactlyEnabled)
 
 TEST(ProgramChange, APickIsJudgedByWhatIsKnownOfEachPartAndARefusedOneLeavesThePartAsItWas)
 {
+    // Whose answer the dump is: none, a request flagged asked by hand, or a real Request Edit
+    // decided before the pick or in its pause after the bank select, asked in that pause.
+    enum Ask { Unasked, ByHand, DecidedBefore, DecidedInPause };
     const struct {
         const char* what;
         bool dumpMovesPartOne; // between part 1's pick of A/117 and part 4's step up to it
         Shorts sent;
-        bool askedBeforePick = false; // the dump answers a Request Edit asked before the pick
+        Ask ask = Unasked;
     } cases[] = {
         {"a performance dump put part 1 on F/59", true, Shorts{"B4 7B 00", "B4 00 00", "B4 20 05", "C4 75 00"}},
         {"part 1 still plays A/117", false, Shorts{}},
-        {"a Request Edit's answer, asked before the pick, names F/59", true, Shorts{}, true},
+        {"a Request Edit's answer, asked before the pick, names F/59", true, Shorts{}, ByHand},
+        {"Request Edit decided before the pick, asked in its pause", true, Shorts{}, DecidedBefore},
+        {"Request Edit decided and asked in the pick's pause", true, Shorts{}, DecidedInPause},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The job holds before it runs until the pick's pause, and in its wait until answered;
+        // a failed row lets it go before the bench stops it.
+        std::atomic<bool> go{c.ask != DecidedBefore}, answered{c.ask < DecidedBefore};
         Bench b;
+        const std::unique_ptr<void, std::function<void(void*)>> release(&go, [&](void*) { go = answered = true; });
         b.plug->GetParam(kQuickTab)->Set(4);
         b.plug->selectedPart = 4;
         for (int p = 0; p < 8; ++p) setPart(b, p, 0, 10 + p, p, 0.0);
@@ -275,13 +285,45 @@ TEST(ProgramChange, APickIsJudgedByWhatIsKnownOfEachPartAndARefusedOneLeavesTheP
         setPart(b, 2, 0, 30, 2, 1.0);
         setPart(b, 4, 0, 116, 4, 1.0);
         setPart(b, 7, 1, 31, 7, 1.0);
-        b.plug->midiManager->performanceRequestActive = c.askedBeforePick;
+        b.plug->midiManager->performanceRequestActive = c.ask == ByHand;
+        MIDIMessageSender& sender = *b.plug->midiManager->sender;
+        const auto asked = [&b] {
+            for (const testsupport::Bytes& m : b.plug->copy(b.plug->handed))
+                if (m.size() > 6 && m[6] == SysexFamily::kTypeRequestEditBuffer) return true;
+            return false;
+        };
+        sender.beforeJob = [&, before = sender.beforeJob](int job) {
+            before(job);
+            while (!go) usleep(1000);
+        };
+        int mainPauses = 0;
+        sender.onPause = [&, me = std::this_thread::get_id()](int& ms) {
+            ms = 0;
+            if (std::this_thread::get_id() != me) {
+                while (asked() && !answered) usleep(1000);
+                return;
+            }
+            // The pause after the pick's bank select, before its program change.
+            if (c.ask < DecidedBefore || ++mainPauses != 2) return;
+            if (c.ask == DecidedInPause) {
+                b.plug->GetParam(kRequestTempData)->Set(1); // the pick captures the output already
+                b.plug->OnParamChange(kRequestTempData);
+            }
+            go = true;
+            for (int waited = 0; !asked() && waited < 10000; ++waited) usleep(1000);
+        };
+        if (c.ask == DecidedBefore) b.edit(kRequestTempData, 1);
         ASSERT_TRUE(pick(b, 1, 0, 117));
+        if (c.ask >= DecidedBefore) {
+            ASSERT_TRUE(asked()) << "the request never went out in the pick's pause";
+        }
         if (c.dumpMovesPartOne) {
             dumpMovesPart(b, 1, 5, 59);
-            ASSERT_EQ(b.value(kMultiPartBank + 1), c.askedBeforePick ? 0.0 : 5.0);
-            EXPECT_EQ(b.value(kMultiPartPatch + 1), c.askedBeforePick ? 117.0 : 59.0);
+            ASSERT_EQ(b.value(kMultiPartBank + 1), c.ask != Unasked ? 0.0 : 5.0);
+            EXPECT_EQ(b.value(kMultiPartPatch + 1), c.ask != Unasked ? 117.0 : 59.0);
         }
+        answered = true;
+        b.takeJobs();
         b.plug->midiManager->performanceRequestActive = false;
         b.plug->takeShorts();
         b.takeJobs();
@@ -421,7 +463,8 @@ TEST(ProgramChange, APickIsJudgedByWhatTheSynthesizerWasLastToldOrToldUs)
             c.ends(b, project);
             go = true;
             b.takeJobs();
-            EXPECT_EQ(b.value(kMultiPartPatch + 2), 42) << "the kept change is not followed";
+            // Not followed; shown as what the part plays unless nothing of the old port is known.
+            EXPECT_EQ(b.value(kMultiPartPatch + 2), c.taken < 0 ? 42 : c.taken);
             EXPECT_EQ(synth.play(), Shorts{});
             if (c.taken < 0) {
                 EXPECT_EQ(b.plug->knownParts.partProgramNumbers(2), 42) << "nothing of the old port is known";
@@ -607,7 +650,7 @@ TEST(ProgramChange, DispatchRowsSelectBanksStepProgramsAndStoreIntoTheLibrary)
          {},
          "Disable Multi Mode first",
          2},
-        {"library mode moves the upper slot",
+        {"library mode on an empty slot keeps the upper slot",
          [](Bench& b) {
              b.plug->libraryControlMode = true;
              b.plug->patchLibrarian->upperSlot = 126;
@@ -616,8 +659,8 @@ TEST(ProgramChange, DispatchRowsSelectBanksStepProgramsAndStoreIntoTheLibrary)
          127,
          {},
          {},
-         "",
-         127},
+         "Library slot is empty!",
+         126},
         {"the editor's program into the library slot", [](Bench&) {}, kOverwriteBank, 127, {}, {kJobSendPart}, ""},
         {"the editor's performance into the library slot",
          [](Bench& b) { b.plug->performanceMode = true; },
@@ -732,6 +775,16 @@ TEST(ProgramChange, LibraryStartersPadTheBankAndHandTheEntryOrTheBankToTheJob)
          {kJobSendPatchFromLibrarian},
          0,
          2},
+        {"the synthesizer's program change under Library control",
+         [](Bench& b) {
+             Synthesizer in(b);
+             b.edit(kMIDIFilterHWPCPassThrough, 1);
+             b.edit(kControlLibrary, 1);
+             fromSynthesizer(b, 0xC3, 7);
+         },
+         {kJobSendPatchFromLibrarian},
+         7,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -752,6 +805,14 @@ TEST(ProgramChange, LibraryStartersPadTheBankAndHandTheEntryOrTheBankToTheJob)
         if (!b.plug->midiIOSet) {
             EXPECT_EQ(b.plug->librarianView->currentSlot, 42);
         }
+        // With the job over, no part's gate holds back the synthesizer's other SysEx (a
+        // pattern receive's frames).
+        std::vector<uint8_t> frame(204, 0);
+        frame.front() = 0xF0, frame.back() = 0xF7;
+        ISysEx msg(0, frame.data(), int(frame.size()));
+        const uint32_t taken = b.plug->mDumpsTaken;
+        b.plug->ProcessSysEx(&msg, true);
+        EXPECT_EQ(b.plug->mDumpsTaken, taken + 1);
     }
 }
 
