@@ -398,7 +398,9 @@ public:
     std::string awayText(bool input);
     // What a job that ends shows in place of its end text: the first absent line while a chosen
     // device is away (the follower's word may have come during the job, and "ready" would not be
-    // true), the text itself otherwise. Any thread; the timer then says both lines anew.
+    // true), the text itself otherwise. Any thread; the timer then says both lines anew. Nor is
+    // the device ready while a recall's send to it is owed (cut, or not known to have arrived):
+    // an enquiry that paid nothing says it is still connecting.
     std::string jobEndText(const std::string& text);
     // What line 2 says while the output's enquiry waits for an input: the chosen one that is
     // away, or that none is set.

@@ -147,8 +147,9 @@ std::string QOR::jobEndText(const std::string& text)
     // The indices the follower's word leaves, not the name lists, which it may be swapping.
     const bool outAway = mOutputChosen && midiOutIndex <= 0;
     const bool inAway = IsExternalMIDIChosen(true) && midiInIndex <= 0;
-    if (!outAway && !inAway) return text;
+    if (!outAway && !inAway && !(recalledSendOwed && text == "Plug-in is ready to go!")) return text;
     mDevicesDue = true; // the second line, and the menus
+    if (!outAway && !inAway) return "Connecting to Hardware";
     return awayText(!outAway);
 }
 

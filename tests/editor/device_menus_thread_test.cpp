@@ -401,6 +401,8 @@ TEST(DeviceMenus, TheLookAfterARecallsSendLetsMIDIInAndOneThatNeverComesLeavesTh
         }
         s.holdLooks = false;
         d.settle();
+        // Ready only once the send is known to have arrived.
+        EXPECT_EQ(d.status1() == "Plug-in is ready to go!", row.looks) << d.status1();
         const std::string log = testsupport::readText(logFile).substr(logged);
         EXPECT_EQ(log.find("connection went"), std::string::npos) << log;
         EXPECT_EQ(log.find("not looked at in time") != std::string::npos, row.said != nullptr) << log;
