@@ -236,6 +236,14 @@ void QOR::OnExternalMIDIFollowed()
         initialRequestPending = false;
         midiIOSet = true;
     }
+    // A device that went may come back at power-on and answer from the same id: the send that
+    // went unconfirmed reached a state it no longer has, and goes again whole on its return. So
+    // too when the input that would hear the answer went, as it does with the device.
+    if (mOwedSentAt >= 0 && (out <= 0 || (IsExternalMIDIChosen(true) && in <= 0))) {
+        mOwedSentAt = -1;
+        log("PROJECT RECALL: the device went after the recalled send with no answer to confirm it; it is sent "
+            "again whole on its return");
+    }
     midiInIndex = in;
     midiOutIndex = out;
     mEnquiriesAtFollow = mEnquiriesStarted;
