@@ -48,8 +48,12 @@ start() {
   # holds up past its cycle misses that cycle's MIDI, and a dump sent then is lost, doubled or
   # reordered; a MIDI cable does not do that.
   for attempt in 1 2 3; do
-    # QOR_JACK_TIMEOUT_MS: a test's own server that must give up on a killed client sooner.
-    jackd --no-realtime --sync --timeout "${QOR_JACK_TIMEOUT_MS:-10000}" --name "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+    # QOR_JACK_TIMEOUT_MS: a test's own server that must give up on a killed client sooner;
+    # "default" leaves the server's own time-out, as a user's server has it.
+    timeout="--timeout ${QOR_JACK_TIMEOUT_MS:-10000}"
+    [ "${QOR_JACK_TIMEOUT_MS:-}" = default ] && timeout=
+    # shellcheck disable=SC2086
+    jackd --no-realtime --sync $timeout --name "$name" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
     echo $! >"$pidfile"
     i=0
     while [ $i -lt 100 ]; do

@@ -400,7 +400,9 @@ public:
     std::string awayText(bool input);
     // What a job that ends shows in place of its end text: the first absent line while a chosen
     // device is away (the follower's word may have come during the job, and "ready" would not be
-    // true), the text itself otherwise. Any thread; the timer then says both lines anew.
+    // true), the text itself otherwise. Any thread; the timer then says both lines anew. Nor is
+    // the device ready while a recall's send to it is owed (cut, or not known to have arrived):
+    // an enquiry that paid nothing says it is still connecting.
     std::string jobEndText(const std::string& text);
     // What line 2 says while the output's enquiry waits for an input: the chosen one that is
     // away, or that none is set.
@@ -436,7 +438,11 @@ public:
     std::atomic<bool> recalledSendOwed{false};
     // The device id the owed performance went to while nothing could answer (no input, or no
     // answer), -1 while it has not gone: an enquiry that then adopts this id ends the debt, one
-    // that adopts another sends it again.
+    // that adopts another sends it again. Set as that send's job is claimed (startOwedSend, an
+    // enquiry's unanswered end); read by the enquiry that pays it, and by the render call and a
+    // return, which send nothing again while it stands. Ended (-1) by a recall, a verdict that the
+    // send was cut or unseen when an answer confirmed it, and the follower's word that the output,
+    // or the input that would hear the answer, went: a device back at power-on has not got it.
     std::atomic<int32_t> mOwedSentAt{-1};
     // A whole performance send that pays the recall's debt, raised as its job is claimed and taken
     // by the send: it counts as paid only if the output stayed connected to its last message, and

@@ -147,8 +147,9 @@ std::string QOR::jobEndText(const std::string& text)
     // The indices the follower's word leaves, not the name lists, which it may be swapping.
     const bool outAway = mOutputChosen && midiOutIndex <= 0;
     const bool inAway = IsExternalMIDIChosen(true) && midiInIndex <= 0;
-    if (!outAway && !inAway) return text;
+    if (!outAway && !inAway && !(recalledSendOwed && text == "Plug-in is ready to go!")) return text;
     mDevicesDue = true; // the second line, and the menus
+    if (!outAway && !inAway) return "Connecting to Hardware";
     return awayText(!outAway);
 }
 
@@ -234,6 +235,14 @@ void QOR::OnExternalMIDIFollowed()
     if (out > 0) {
         initialRequestPending = false;
         midiIOSet = true;
+    }
+    // A device that went may come back at power-on and answer from the same id: the send that
+    // went unconfirmed reached a state it no longer has, and goes again whole on its return. So
+    // too when the input that would hear the answer went, as it does with the device.
+    if (mOwedSentAt >= 0 && (out <= 0 || (IsExternalMIDIChosen(true) && in <= 0))) {
+        mOwedSentAt = -1;
+        log("PROJECT RECALL: the device went after the recalled send with no answer to confirm it; it is sent "
+            "again whole on its return");
     }
     midiInIndex = in;
     midiOutIndex = out;

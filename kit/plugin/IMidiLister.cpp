@@ -87,6 +87,11 @@ public:
     {
         peers->clear();
         if (!Ready()) return false;
+        // The graph is read from memory the server shares, which keeps a killed program's port and
+        // link for as long as the server stalls on it (seconds, on a synchronous one). The server
+        // answers a request of ours only once it has let such a program go: read after the
+        // answer, the graph is no older than this look.
+        if (char* own = jack_get_uuid_for_client_name(mClient, jack_get_client_name(mClient))) jack_free(own);
         jack_port_t* port = jack_port_by_name(mClient, name.c_str());
         if (!port) return !mGone;
         const char** linked = jack_port_get_all_connections(mClient, port);

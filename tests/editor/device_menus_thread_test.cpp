@@ -350,11 +350,14 @@ TEST(DeviceMenus, TheLookAfterARecallsSendLetsMIDIInAndOneThatNeverComesLeavesTh
         const char* said; // the log's line, null when none
         int sends;        // performances sent, a render call after the verdict included
         bool owedAtEnd;
+        int goes = -1; // the direction that then goes and comes back, the synthesizer answering
     } rows[] = {
         {"the look comes late", true, false, nullptr, 1, false},
         {"no look in time", false, false, "not looked at in time after the recalled send; it is sent again", 2, false},
         {"no look in time, no answer", false, true, "not looked at in time after the recalled send; it stays owed", 1,
          true},
+        {"no answer, then the output goes and is back at power-on", false, true, "it stays owed", 2, false, 0},
+        {"no answer, then the input goes and is back at power-on", false, true, "it stays owed", 2, false, 1},
     };
     FakeSystem s;
     s.set(false, {"Synth Out"});
@@ -401,11 +404,25 @@ TEST(DeviceMenus, TheLookAfterARecallsSendLetsMIDIInAndOneThatNeverComesLeavesTh
         }
         s.holdLooks = false;
         d.settle();
+        // Ready only once the send is known to have arrived.
+        EXPECT_EQ(d.status1() == "Plug-in is ready to go!", row.looks) << d.status1();
         const std::string log = testsupport::readText(logFile).substr(logged);
         EXPECT_EQ(log.find("connection went"), std::string::npos) << log;
         EXPECT_EQ(log.find("not looked at in time") != std::string::npos, row.said != nullptr) << log;
         if (row.said) {
             EXPECT_NE(log.find(row.said), std::string::npos) << log;
+        }
+        if (row.goes >= 0) {
+            // Its answer from the same id is no word that it has the send.
+            const bool input = row.goes == 1;
+            const std::vector<std::string> there = s.names(input);
+            s.set(input, {});
+            while (d.q->GetExternalMIDIOpenIndex(input) > 0) ASSERT_TRUE(d.followed(d.q->mFollowed));
+            d.q->session.runCommand("option silent 0", said);
+            longest = 100;
+            s.set(input, there);
+            while (d.q->GetExternalMIDIOpenIndex(input) <= 0) ASSERT_TRUE(d.followed(d.q->mFollowed));
+            d.settle();
         }
         d.render();
         EXPECT_EQ(sent(SysexFamily::kPerformanceDumpSize), row.sends);

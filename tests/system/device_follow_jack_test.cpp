@@ -386,20 +386,25 @@ protected:
     // A project recalled with its synthesizer there, the host rendering; the connections undone
     // once for 0.3 s during the send the enquiry's answer starts, or the synthesizer quitting 0.3 s
     // into it and starting again 3 s later. The send is owed again, and the synthesizer ends with
-    // all of it, asked again only for its id.
-    void recallSendCutOnce()
+    // all of it, asked again only for its id. Killed, on a server that stalls after losing it, the
+    // rows of their own: the status never says ready while it is away.
+    void recallSendCutOnce(bool killed = false)
     {
         const struct {
             const char* what;
             const char* after; // what the synthesizer stored when the connections go
             int cutMs;
             int quitMs; // how long the synthesizer's process stays away, 0 when it stays
-        } rows[] = {{"after the first global dump", "global settings 1", 300, 0},
-                    {"after the third program", "part 3 edit buffer", 300, 0},
-                    {"after the eighth program, near the end", "part 8 edit buffer", 300, 0},
-                    {"the synthesizer quits after the first global dump", "global settings 1", 300, 3000}};
+            bool kill;  // ended as by a crash, not asked to quit
+        } rows[] = {{"after the first global dump", "global settings 1", 300, 0, false},
+                    {"after the third program", "part 3 edit buffer", 300, 0, false},
+                    {"after the eighth program, near the end", "part 8 edit buffer", 300, 0, false},
+                    {"the synthesizer quits after the first global dump", "global settings 1", 300, 3000, false},
+                    {"the synthesizer killed after the first global dump", "global settings 1", 300, 1000, true},
+                    {"the synthesizer killed after the eighth program", "part 8 edit buffer", 50, 1000, true}};
         startRendering();
         for (const auto& row : rows) {
+            if (row.kill != killed) continue;
             SCOPED_TRACE(row.what);
             const int project = projectOppositeToDevice();
             const size_t before = synthsim::readRecordFile(mRecord).size();
@@ -408,9 +413,25 @@ protected:
             size_t cutAt = synthsim::readRecordFile(mRecord).size();
             if (row.quitMs) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(row.cutMs));
-                stopSim();
+                if (row.kill) {
+                    ::kill(mSim->pid(), SIGKILL);
+                    mSim->stop(); // reaps it
+                    mSim.reset();
+                } else {
+                    stopSim();
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(row.quitMs));
+                // Its start waits as long as the server stalls on the killed one: the status is read
+                // meanwhile, by the only thread that talks to the host then.
+                std::atomic<bool> starting{true}, readyAway{false};
+                std::thread watcher([&] {
+                    for (; starting; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+                        if (texts().find(kReady) != std::string::npos) readyAway = true;
+                });
                 startSim(); // at power-on, with a record of its own
+                starting = false;
+                watcher.join();
+                EXPECT_FALSE(readyAway) << "ready while the synthesizer was away";
                 ASSERT_TRUE(mSim);
                 cutAt = 0;
             } else {
@@ -421,11 +442,17 @@ protected:
                 "part 2 edit buffer", "part 3 edit buffer",      "part 4 edit buffer",
                 "part 5 edit buffer", "part 6 edit buffer",      "part 7 edit buffer",
                 "part 8 edit buffer", "performance edit buffer", "performance follow-up edit buffer"};
+            // Not ready while the returned synthesizer lacks the send: looked at until its last
+            // part but one, well before the send's own end says so.
+            bool readyEarly = false;
             EXPECT_TRUE(within20s([&] {
+                if (row.quitMs && stored("performance edit buffer", cutAt) == 0)
+                    readyEarly = readyEarly || texts().find(kReady) != std::string::npos;
                 for (const char* where : whole)
                     if (stored(where, cutAt) == 0) return false;
                 return true;
             }));
+            EXPECT_FALSE(readyEarly) << "ready before the returned synthesizer had the send";
             std::string seen;
             for (const char* where : whole)
                 seen += std::string(" ") + where + ": " + std::to_string(stored(where, cutAt));
@@ -511,13 +538,14 @@ protected:
 class FollowOnAStallingServer : public Follow
 {
 protected:
-    FollowOnAStallingServer()
+    // "default": the server's own time-out, as a user starts it; its stall lasts seconds more.
+    explicit FollowOnAStallingServer(const char* timeoutMs = "200")
     {
         const char* was = std::getenv("JACK_DEFAULT_SERVER");
         mWas = was ? was : "";
-        mStarted =
-            std::system(("QOR_JACK_TIMEOUT_MS=200 " + mScript + " start " + mServer + " " + mPidFile + " >/dev/null")
-                            .c_str()) == 0;
+        mStarted = std::system((std::string("QOR_JACK_TIMEOUT_MS=") + timeoutMs + " " + mScript + " start " +
+                                mServer + " " + mPidFile + " >/dev/null")
+                                   .c_str()) == 0;
         setenv("JACK_DEFAULT_SERVER", mServer.c_str(), 1);
     }
     void SetUp() override
@@ -544,6 +572,12 @@ class FollowOnAStallingServerOnLibraryJack : public FollowOnAStallingServer
 {
 protected:
     FollowOnAStallingServerOnLibraryJack() { mApi = "rtjack"; }
+};
+
+class FollowOnAUsersSynchronousServerOnLibraryJack : public FollowOnAStallingServer
+{
+protected:
+    FollowOnAUsersSynchronousServerOnLibraryJack() : FollowOnAStallingServer("default") { mApi = "rtjack"; }
 };
 
 // The same through the MIDI library's own JACK client, which tells nothing of ports that come and
@@ -670,6 +704,12 @@ TEST_F(Follow, ARecalledSendWhoseConnectionGoesDuringItIsSentWholeAgainOnceTheSy
 TEST_F(FollowOnLibraryJack, ARecalledSendWhoseConnectionGoesDuringItIsSentWholeAgainOnceTheSynthesizerAnswers)
 {
     recallSendCutOnce();
+}
+
+TEST_F(FollowOnAUsersSynchronousServerOnLibraryJack,
+       ARecalledSendWhoseSynthesizerIsKilledDuringItIsSentWholeAgainOnItsReturn)
+{
+    recallSendCutOnce(true);
 }
 
 TEST_F(FollowOnLibraryJack, ASynthesizerThatComesBackIsReachedAgainThoughTheSystemTellsNothing)

@@ -20,8 +20,8 @@ endif()
 # each with its own host: about a minute and a half. scripts/follow-seeds.sh and QOR_FOLLOW_SEED run any other.
 set_tests_properties(system_device_follow_random_jack_test PROPERTIES TIMEOUT 240)
 # Departures and returns and recalls whose sends are undone and paid again, the host rendering, and
-# the synthesizer killed on a server of the test's own, on both JACK paths: about two and a half minutes.
-set_tests_properties(system_device_follow_jack_test PROPERTIES TIMEOUT 240)
+# the synthesizer killed on servers of the test's own, on both JACK paths: about three minutes.
+set_tests_properties(system_device_follow_jack_test PROPERTIES TIMEOUT 300)
 # The program that holds the synthesizer's names while it is away.
 add_executable(qor-port-holder ${CMAKE_CURRENT_SOURCE_DIR}/system/port_holder_main.cpp)
 target_link_libraries(qor-port-holder PRIVATE PkgConfig::JACK Threads::Threads)
