@@ -48,6 +48,7 @@ void MIDIMessageSender::run()
             // A failed job ends here; the thread must come free for the next one.
         }
         mHoldingEndText[size_t(thread)] = false;
+        if (beforeEnd) beforeEnd(thread);
     } while (endJob(thread, record, begin));
 }
 

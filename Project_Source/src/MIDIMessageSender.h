@@ -285,6 +285,9 @@ public:
     // For tests: runs on the worker as its run begins, before it reads its record, as a loaded
     // machine may begin it late. Set it while no job runs.
     std::function<void(int thread)> beforeRun;
+    // For tests: runs on the worker after each job, before its end step gives the thread back or
+    // takes the follower, as a loaded machine may delay it. Set it while no job runs.
+    std::function<void(int thread)> beforeEnd;
     std::atomic<bool> finished{false};
     std::atomic<bool> cancelRequested{false};
     PatchManager* patchManager;
