@@ -60,9 +60,9 @@ void QOR::ProcessDoubleReplacing(double** /*in*/, double** out, int nFrames)
     advanceQueue(blockAdvance(nFrames), running);
     // An output that is away leaves the start-up's request to its return.
     if (startupComplete && midiIOSet && !outputAway() && defaultPortsStored && initialRequestPending) {
-        // Without the pause of the editor's own enquiry: the audio thread must not sleep.
-        startDeviceIdEnquiry();
-        initialRequestPending = false;
+        // Without the pause of the editor's own enquiry: the audio thread must not sleep. A job
+        // still holding the thread ends first, and a later block asks again.
+        if (startDeviceIdEnquiry()) initialRequestPending = false;
     }
     payOwedSend();
     requestRandomizedPart();
