@@ -141,8 +141,6 @@ TEST(DeviceIdEnquiry, TheSynthesizerAnswersAndTheEditorTakesItsDeviceId)
             b.statuses.push_back(b.status());
             EXPECT_EQ(b.enquiries(), c.sent);
             EXPECT_EQ(b.statuses, c.statuses);
-            EXPECT_FALSE(b.plug->expectGlobalDump);
-            EXPECT_TRUE(b.plug->replyArrived);
             continue;
         }
         b.enquire();

@@ -199,8 +199,14 @@ TEST(SysExRouter, AnEnquiryIsAnsweredOnlyOnceEveryEarlierOneAtItsDeviceWas)
          -1,
          15,
          Between::EnquiryJob},
-        {"a half left by a port, then the next answer", {1, 2}, {false, false}, {Due::Earlier, Due::None},
-         -1, -1, 15, Between::LeadLost},
+        {"a half left by a port, then the next answer",
+         {1, 2},
+         {false, false},
+         {Due::Earlier, Due::None},
+         -1,
+         -1,
+         15,
+         Between::LeadLost},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
