@@ -167,7 +167,7 @@ public:
     // request sent after it from the same device discharges an owed id (an enquiry only its own
     // answer), as does a sync's answer everything sent before the sync: the synthesizer answers
     // in order. An answer of an owed id is dropped. The two global dumps of one answer count
-    // once, whatever comes between them.
+    // once, whatever comes between them; a half whose lead was lost pairs with nothing later.
     Due answerOf(const unsigned char* data, int length);
     // The line is loose: a request ended with ids that did not answer, the sweep asked the
     // answering id twice, a send failed, or a port or the device id changed while something

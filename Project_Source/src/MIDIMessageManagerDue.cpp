@@ -25,6 +25,10 @@ constexpr int kShortestDump = 25;
 // sweep of every id, a period each), and into the library (fixed steps).
 constexpr int64_t kLongestWaitPeriods = 50 + 16;
 constexpr int64_t kLongestFixedWaitMs = 200 * 25;
+// The rest of an answer leaves right behind its lead: one dump's time on the cable (under 130
+// ms) and another unit's merged between, with room for a loaded machine's delivery. A half that
+// comes later is the lead of the next answer, not the rest of one whose lead was lost.
+constexpr int64_t kAnswerRestMs = 1000;
 
 } // namespace
 
@@ -199,9 +203,10 @@ MIDIMessageManager::Due MIDIMessageManager::answerOf(const unsigned char* data, 
         // where its first went, whatever came between them (another unit's dump, the device's
         // own, a port closed and opened again, an enquiry job's start): the device answers in
         // order, so it is never the answer of an enquiry still owed. A half lost with a port is
-        // forgotten as what is owed is.
+        // forgotten as what is owed is; the other then waits for a rest that never comes, and
+        // only for kAnswerRestMs, lest it take the next answer's lead as its own.
         const int type = data[kTypeAt];
-        if (mSyncTail == type && mSyncTailDevice == device && now - mSyncTailMs < mAgeMs) {
+        if (mSyncTail == type && mSyncTailDevice == device && now - mSyncTailMs < kAnswerRestMs) {
             mSyncTail = 0;
             return mSyncTailDue;
         }

@@ -31,12 +31,9 @@ void MIDIMessageSender::run()
     const int thread = currentThread();
     if (thread < 0) return; // not started by a starter: nothing was claimed
     KIT_NameThisThread(thread == kJobThread ? "job" : thread == kClockTransportThread ? "transport" : "clock");
+    if (beforeRun) beforeRun(thread);
     SenderJobRecord record = records[size_t(thread)];
     std::function<void()> begin; // the first job's starter has run its own
-    {
-        std::lock_guard<std::mutex> lock(mAskedLock);
-        mRunning[size_t(thread)] = true;
-    }
     do {
         std::string& endText = mEndText[size_t(thread)];
         endText.clear();
@@ -53,6 +50,7 @@ void MIDIMessageSender::run()
         // What the request kept ends with its job, however it ended.
         if (thread == kJobThread && controller->midiManager) controller->midiManager->endRequestState();
         mHoldingEndText[size_t(thread)] = false;
+        if (beforeEnd) beforeEnd(thread);
     } while (endJob(thread, record, begin));
 }
 
@@ -85,10 +83,11 @@ bool MIDIMessageSender::endJob(int thread, SenderJobRecord& record, std::functio
         return true;
     }
     mFollower.reset();
-    mRunning[t] = false;
     // The launcher gives its hold back once the start returns, which under load can be after
     // this end: wait for it, so that a job asked the moment the end text shows is taken.
     while (mClaimed[t].load(std::memory_order_acquire) > 1) std::this_thread::yield();
+    // After the launcher has marked it: no follower is taken from here on.
+    mLaunched[t] = false;
     release(thread);
     return false;
 }
@@ -98,9 +97,10 @@ MIDIMessageSender::Ask MIDIMessageSender::ask(int thread, const SenderJobRecord&
     std::lock_guard<std::mutex> lock(mAskedLock);
     if (claim(thread)) return Ask::Claimed;
     if (mStopping) return Ask::Refused;
-    // Only a run under way reaches its end step, which starts the follower; a job that was
+    // Only a started thread reaches its end step, which starts the follower, whether its run
+    // is under way or still to begin (a loaded machine starts it late); a job that was
     // cancelled ends within one of its waits, and the user asked for the next one.
-    if (begin && thread == kJobThread && mRunning[size_t(thread)] && cancelRequested && !mFollower) {
+    if (begin && thread == kJobThread && mLaunched[size_t(thread)] && cancelRequested && !mFollower) {
         mFollower = Follower{record, std::move(begin)};
         return Ask::Follows;
     }
@@ -183,6 +183,11 @@ bool MIDIMessageSender::claim(int thread)
         mPortEnded = false;
     }
     return true;
+}
+
+void MIDIMessageSender::launched(int thread)
+{
+    mLaunched[size_t(thread)] = true;
 }
 
 void MIDIMessageSender::release(int thread, int holders)

@@ -110,8 +110,9 @@ public:
     // hold the plug-in mutex, which the end of the running job may need.
     enum class Ask { Claimed, Follows, Refused };
     // Claims thread (Claimed: the asker starts the job). Else, when begin is set and the job
-    // thread runs a job that was cancelled (a Cancel, a port change), record becomes the one job
-    // that follows it on the same run (Follows): begin runs on the worker just before it. Else
+    // thread holds a started job that was cancelled (a Cancel, a port change), whether its run
+    // is under way or yet to begin, record becomes the one job that follows it on the same run
+    // (Follows): begin runs on the worker just before it. Else
     // Refused, with kBusyText shown, which the texts of the running job do not cover: they are
     // kept for its end, which shows the last of them and kBusyText on the second line. Never
     // waits: the lock it takes is held only for a few steps, by the asker and by a job's end.
@@ -123,6 +124,9 @@ public:
     // since it is still on screen once the running job has ended.
     static constexpr const char* kBusyText = "Not taken: a transfer was still running!";
     void release(int thread, int holders = 1);
+    // The launcher has started the claimed thread: its run will pass its end step, however late
+    // it begins. Called before the launcher gives its hold back.
+    void launched(int thread);
     // True while no job holds the thread, and once the stop has joined it.
     bool idle(int thread) const;
     // Takes the thread for good once stop() has been called; false while a job still holds it.
@@ -278,6 +282,12 @@ public:
     // For tests: runs on the launcher once a job's thread has started, before the launcher
     // gives its hold back, as a loaded machine may delay it. Set it while no job runs.
     std::function<void(int thread)> afterStart;
+    // For tests: runs on the worker as its run begins, before it reads its record, as a loaded
+    // machine may begin it late. Set it while no job runs.
+    std::function<void(int thread)> beforeRun;
+    // For tests: runs on the worker after each job, before its end step gives the thread back or
+    // takes the follower, as a loaded machine may delay it. Set it while no job runs.
+    std::function<void(int thread)> beforeEnd;
     std::atomic<bool> finished{false};
     std::atomic<bool> cancelRequested{false};
     PatchManager* patchManager;
@@ -326,10 +336,15 @@ private:
     // Holders of each thread's claim, or kEnded once the stop has joined the thread.
     static constexpr int kEnded = -1;
     std::array<std::atomic<int>, kSenderThreadCount> mClaimed{};
-    // Under mAskedLock: a run is under way (it passes its end step, which takes the job to
-    // follow); the job to follow, if any.
     std::mutex mAskedLock;
-    std::array<bool, kSenderThreadCount> mRunning{};
+    // The thread was started for its claim and has not given it back: set by the launcher once
+    // the start returned, cleared by the run's end step, under mAskedLock, as it gives the
+    // thread back; read by ask under the lock.
+    std::array<std::atomic<bool>, kSenderThreadCount> mLaunched{};
+    // Under mAskedLock: the one job that follows the job thread's cancelled job. Set by ask
+    // while that job is launched (its run under way or still to begin); taken by its end step,
+    // which runs it on the same thread; dropped by a Cancel and by the stop. A port change
+    // keeps it: it begins after the change, on the ports as they are then.
     struct Follower {
         SenderJobRecord record;
         std::function<void()> begin;

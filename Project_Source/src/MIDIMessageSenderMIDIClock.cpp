@@ -150,7 +150,8 @@ void MIDIMessageSender::sendContinuousMIDIClock()
     sendStored(tick);
     int64_t now = readSystemClock(0);
     int64_t due = now + interval;
-    while (mClockRunning && !stopping()) {
+    // The switch too: a block that started this loop as the switch went off has set the flag.
+    while (mClockRunning && controller->sendClockInfo && !stopping()) {
         now = readSystemClock(now);
         const int64_t remaining = due - now;
         if (remaining >= 2 * kNanosPerMs) {

@@ -151,6 +151,9 @@ bool QOR::startDeviceIdEnquiry(bool thenOwedSend, bool asked)
     record.job = kJobDeviceIdEnquiry;
     record.thenOwedSend = thenOwedSend;
     const auto claimed = [this, thenOwedSend] {
+        // Again as it begins: a check that follows another job may begin after that job's
+        // answer ended the exchange.
+        expectGlobalDump = true;
         midiManager->requestComplete = false;
         midiManager->enquiryAdoptsOnlyId = thenOwedSend;
         ++mEnquiriesStarted;

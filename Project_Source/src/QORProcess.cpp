@@ -60,9 +60,9 @@ void QOR::ProcessDoubleReplacing(double** /*in*/, double** out, int nFrames)
     advanceQueue(blockAdvance(nFrames), running);
     // An output that is away leaves the start-up's request to its return.
     if (startupComplete && midiIOSet && !outputAway() && defaultPortsStored && initialRequestPending) {
-        // Without the pause of the editor's own enquiry: the audio thread must not sleep.
-        startDeviceIdEnquiry();
-        initialRequestPending = false;
+        // Without the pause of the editor's own enquiry: the audio thread must not sleep. A job
+        // still holding the thread ends first, and a later block asks again.
+        if (startDeviceIdEnquiry()) initialRequestPending = false;
     }
     payOwedSend();
     requestRandomizedPart();
@@ -91,15 +91,16 @@ void QOR::followTransport(bool running)
 
 // Once per clearing of continuousClockStarted. Only while clock output is on: the job would
 // return at once otherwise, and letting the loop run again here could revive a loop that the
-// switch has just told to stop.
+// switch has just told to stop. A loop switched off and at once on again may still hold its
+// thread at its end: the job is not started then, and the next block asks again.
 void QOR::startContinuousClock()
 {
     if (!midiIOSet || continuousClockStarted || !midiManager) return;
     if (sendClockInfo) {
-        midiManager->sender->resetContinuousClock(false);
+        MIDIMessageSender* sender = midiManager->sender;
         SenderJobRecord record;
         record.job = kJobContinuousClock;
-        midiManager->startJob(record);
+        if (!midiManager->startJob(record, [sender] { sender->resetContinuousClock(false); })) return;
     }
     continuousClockStarted = true;
 }

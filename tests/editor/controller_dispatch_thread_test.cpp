@@ -198,8 +198,19 @@ struct JobGate {
             std::unique_lock<std::mutex> lock(mLock);
             if (std::exchange(mHoldAtPause, false)) hold(lock);
         };
+        // A late start: the run waits before it begins, its thread claimed and started.
+        sender.beforeRun = [this](int) {
+            std::unique_lock<std::mutex> lock(mLock);
+            if (!mWake.wait_for(lock, kStuck, [&] { return !runHeld; })) stuck = true;
+        };
     }
-    ~JobGate() { sender.beforeJob = nullptr, sender.onPause = nullptr; }
+    ~JobGate() { sender.beforeJob = nullptr, sender.onPause = nullptr, sender.beforeRun = nullptr; }
+    void holdRuns(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        runHeld = on;
+        mWake.notify_all();
+    }
     void hold(std::unique_lock<std::mutex>& lock)
     {
         const size_t mine = begun.size();
@@ -225,11 +236,13 @@ struct JobGate {
     bool stuck = false;
     std::atomic<int64_t> clockMs{0};
     bool mHoldAtPause = false;
+    bool runHeld = false;
     std::mutex mLock;
     std::condition_variable mWake;
 };
 
-enum class Act { Click, Cancel, Port, LetGo };
+// LateClick: a click whose thread begins its run only when the job is let go.
+enum class Act { Click, LateClick, Cancel, Port, LetGo };
 struct Step {
     Act act;
     int job = -1;
@@ -259,6 +272,7 @@ struct Expected {
     bool cancelled = false;
     int follower = -1;
     bool refused = false;
+    bool late = false; // the running job has not begun
 };
 
 void play(Desk& d, JobGate& gate, const std::vector<Step>& steps)
@@ -268,6 +282,10 @@ void play(Desk& d, JobGate& gate, const std::vector<Step>& steps)
     Expected e;
     size_t begun = gate.begun.size();
     auto letGo = [&] {
+        if (std::exchange(e.late, false)) {
+            gate.holdRuns(false);
+            ASSERT_EQ(gate.waitBegun(++begun).first, e.running) << "begins late";
+        }
         gate.release();
         if (e.follower >= 0) {
             ASSERT_EQ(gate.waitBegun(++begun), std::make_pair(e.follower, false)) << "follows, uncancelled";
@@ -284,6 +302,11 @@ void play(Desk& d, JobGate& gate, const std::vector<Step>& steps)
     };
     for (const Step& s : steps) {
         switch (s.act) {
+        case Act::LateClick:
+            gate.holdRuns(true);
+            ASSERT_TRUE(click(q, s.job)) << s.job;
+            e.running = s.job, e.late = true;
+            break;
         case Act::Click: {
             const bool follows = e.running >= 0 && e.cancelled && e.follower < 0 && s.job != kJobStoreAllPatches;
             // Returns with the running job still held at its start: it waited for nothing.
@@ -355,6 +378,8 @@ TEST(ControllerDispatchJobs, AClickIsTakenFollowsACancelledJobOrIsToldAndNeverWa
          {{A::Click, kRequest}, {A::Cancel}, {A::Click, kRequest}, {A::LetGo}, {A::LetGo}}},
         {"a port choice during a send keeps its enquiry",
          {{A::Click, kSend}, {A::Port}, {A::Click, kEnquiry}, {A::LetGo}, {A::LetGo}}},
+        {"a port choice before the first job's thread runs keeps its enquiry",
+         {{A::LateClick, kEnquiry}, {A::Port}, {A::Click, kEnquiry}, {A::LetGo}, {A::LetGo}}},
         {"a click under a running request is told past its end", {{A::Click, kRequest}, {A::Click, kPart}, {A::LetGo}}},
         {"a click under a job without an end text stays told",
          {{A::Click, kPattern}, {A::Click, kRequest}, {A::LetGo}}},

@@ -262,10 +262,12 @@ TEST(ControllerProcess, TheStartUpEnquiryGoesOutOnceFromTheFirstBlockAfterDefaul
         const char* name;
         bool portsStored, port;
         std::vector<int> jobs;
+        bool busy = false; // a job holds the job thread through the first blocks
     } cases[] = {
         {"default ports reopened", true, true, {kJobDeviceIdEnquiry}},
         {"no default ports", false, true, {}},
         {"no port open", true, false, {}},
+        {"the job thread busy at first", true, true, {kJobSendSequence, kJobDeviceIdEnquiry}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +277,14 @@ TEST(ControllerProcess, TheStartUpEnquiryGoesOutOnceFromTheFirstBlockAfterDefaul
         q.midiIOSet = c.port;
         q.initialRequestPending = true;
         q.expectGlobalDump = false;
+        SenderJobRecord held;
+        held.job = kJobSendSequence;
+        if (c.busy) {
+            r.hold(held.job);
+            ASSERT_TRUE(q.midiManager->startJob(held));
+        }
         for (int i = 0; i < 3; ++i) r.render();
+        if (c.busy) r.release(), r.settle(), r.render();
         EXPECT_EQ(r.jobs(), c.jobs);
         EXPECT_EQ(bool(q.initialRequestPending), c.jobs.empty());
     }

@@ -50,6 +50,9 @@ TEST(DeviceIdEnquiry, TheSynthesizerAnswersAndTheEditorTakesItsDeviceId)
         std::vector<std::string> statuses;
         int deviceId;
         bool stillExpecting;
+        // Started late: a port choice cancels the check before its run begins and asks its own,
+        // which follows it after the synthesizer has answered the first.
+        bool late = false;
     } cases[] = {
         {"device 3",
          [] {
@@ -106,10 +109,40 @@ TEST(DeviceIdEnquiry, TheSynthesizerAnswersAndTheEditorTakesItsDeviceId)
              return o;
          }(),
          sweepUpTo(15), std::vector<std::string>{"Connecting to Hardware"} + checking(16) + noResponse, 15, true},
+        {"a port chosen before the check's run began",
+         [] {
+             synthsim::Options o;
+             o.deviceId = 15;
+             return o;
+         }(),
+         {15, 15},
+         {"Connecting to Hardware", "Plug-in is ready to go!"},
+         15,
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b(c.options);
+        if (c.late) {
+            MIDIMessageSender& sender = *b.plug->midiManager->sender;
+            std::atomic<bool> go{false};
+            sender.beforeRun = [&go](int) {
+                while (!go) usleep(1000);
+            };
+            testing::internal::CaptureStdout();
+            b.plug->sendSysExInitialization();
+            static_cast<IPluginBase&>(*b.plug).OnExternalMIDIPortChanged(true);
+            b.plug->sendSysExInitialization();
+            go = true;
+            while (!b.plug->midiManager->threadIdle(kJobThread)) usleep(1000);
+            testing::internal::GetCapturedStdout();
+            sender.beforeRun = nullptr;
+            b.statuses.push_back(b.status());
+            EXPECT_EQ(b.enquiries(), c.sent);
+            EXPECT_EQ(b.statuses, c.statuses);
+            continue;
+        }
         b.enquire();
         EXPECT_EQ(b.enquiries(), c.sent);
         EXPECT_EQ(b.statuses, c.statuses);

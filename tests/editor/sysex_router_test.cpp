@@ -139,7 +139,9 @@ TEST(SysExRouter, AnEnquiryIsAnsweredOnlyOnceEveryEarlierOneAtItsDeviceWas)
     // answer's two. agedAfter: a longest reply wait passes once that many enquiries went;
     // answeredAfter: a request is sent and answered then.
     using Due = MIDIMessageManager::Due;
-    enum class Between { Nothing, UnitDump, OwnDump, PortChange, EnquiryJob };
+    // LeadLost: the port changes before the first answer, whose leading dump it loses; the
+    // next answer comes seconds later.
+    enum class Between { Nothing, UnitDump, OwnDump, PortChange, EnquiryJob, LeadLost };
     const struct {
         const char* name;
         std::vector<uint64_t> enquiries;
@@ -197,6 +199,14 @@ TEST(SysExRouter, AnEnquiryIsAnsweredOnlyOnceEveryEarlierOneAtItsDeviceWas)
          -1,
          15,
          Between::EnquiryJob},
+        {"a half left by a port, then the next answer",
+         {1, 2},
+         {false, false},
+         {Due::Earlier, Due::None},
+         -1,
+         -1,
+         15,
+         Between::LeadLost},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +235,12 @@ TEST(SysExRouter, AnEnquiryIsAnsweredOnlyOnceEveryEarlierOneAtItsDeviceWas)
         for (size_t i = 0; i < c.answers.size(); ++i) {
             const auto& a = c.reversed[i] ? second : first;
             const auto& b = c.reversed[i] ? first : second;
-            EXPECT_EQ(m.answerOf(a.data(), int(a.size())), c.answers[i]) << i;
+            if (c.between == Between::LeadLost && i == 0) {
+                m.clearDue();
+            } else {
+                if (c.between == Between::LeadLost) clock += 4800;
+                EXPECT_EQ(m.answerOf(a.data(), int(a.size())), c.answers[i]) << i;
+            }
             r.plug->deviceId = 15; // as the enquiry job applies it
             const Between between = i == 0 ? c.between : Between::Nothing;
             if (between == Between::UnitDump || between == Between::OwnDump) {

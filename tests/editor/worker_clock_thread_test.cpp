@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -271,6 +272,40 @@ TEST_F(Clock, ATempoChangeWaitsUntilTheClockIsSwitchedOffAndOn)
     waitTicks(*wire, again + 2);
     stopClock(*plug);
     EXPECT_EQ(sender(*plug).clockInterval(), 27777777);
+
+    // Off and at once on again, a block apart, while the last loop's end still holds its thread:
+    // the block that meets it starts nothing, and the first block after the end starts the loop.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool atEnd = false, letGo = false;
+    sender(*plug).beforeEnd = [&](int thread) {
+        std::unique_lock<std::mutex> l(lock);
+        atEnd = thread == kClockThread;
+        wake.notify_all();
+        if (atEnd) wake.wait_for(l, std::chrono::seconds(10), [&] { return letGo; });
+    };
+    plug->ProcessDoubleReplacing(nullptr, nullptr, 64);
+    waitTicks(*wire, wire->ticks().size() + 2);
+    edit(kSendMIDIClockInfo, 0);
+    {
+        std::unique_lock<std::mutex> l(lock);
+        ASSERT_TRUE(wake.wait_for(l, std::chrono::seconds(5), [&] { return atEnd; }));
+    }
+    plug->ProcessDoubleReplacing(nullptr, nullptr, 64);
+    edit(kSendMIDIClockInfo, 1);
+    plug->ProcessDoubleReplacing(nullptr, nullptr, 64);
+    EXPECT_FALSE(plug->continuousClockStarted) << "marked started while its thread was held";
+    {
+        std::lock_guard<std::mutex> l(lock);
+        letGo = true;
+        wake.notify_all();
+    }
+    waitIdle(*plug, kClockThread);
+    plug->ProcessDoubleReplacing(nullptr, nullptr, 64);
+    waitTicks(*wire, wire->ticks().size() + 2);
+    EXPECT_TRUE(plug->continuousClockStarted);
+    stopClock(*plug);
+    sender(*plug).beforeEnd = nullptr;
 }
 
 TEST_F(Clock, SwitchedOffNoTickFollowsAndANewJobRunsItAgain)
