@@ -171,8 +171,10 @@ private:
 struct Problems {
     std::vector<std::string> list;
     std::string log;         // the port layer's last lines, for the one who reads a failure
-    bool hostAnswers = true; // asked once something was found: a stall is excused only while it does
-    bool closeHeld = false;  // the host did not end within kCloseWait of its close, and was killed
+    // Asked once something was found, and false too when the host did not end by itself after
+    // its close: a stall is excused only while it answers and ends. A host one of whose JACK
+    // threads hangs answers, and makes the server's stall lines itself, but cannot end.
+    bool hostAnswers = true;
     std::string hostPid;     // every JACK client of the host carries it in its name
     void Add(int step, const std::string& what) { list.push_back("step " + std::to_string(step) + ": " + what); }
 };
@@ -209,8 +211,9 @@ std::atomic<bool> gCloseHeld{false};
 class FollowRun
 {
 public:
-    explicit FollowRun(const Sequence& q)
-        : mQ(q), mName("rf" + std::to_string(::getpid()) + "x" + std::to_string(q.seed % 100000))
+    // again: the sequence's second run, on a fresh server, whose files are kept beside the first's.
+    FollowRun(const Sequence& q, bool again)
+        : mQ(q), mAgain(again), mName("rf" + std::to_string(::getpid()) + "x" + std::to_string(q.seed % 100000))
     {
         std::lock_guard<std::mutex> hold(gRunning.lock);
         gRunning.run = this;
@@ -271,7 +274,6 @@ public:
         if (!killed.empty()) {
             mProblems.Add(mStep, killed);
             mProblems.hostAnswers = false;
-            mProblems.closeHeld = killed.find("stopped") == std::string::npos;
         }
         if (!CloseCheckClient())
             mProblems.Add(mStep, "the test's own JACK client did not close within " +
@@ -288,7 +290,8 @@ public:
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string kept = beside + "/kept-follow/" +
                                  (test ? test->test_suite_name() + std::string(".") + test->name() : "follow") + "-" +
-                                 std::to_string(::getpid()) + "-" + mQ.api + "-" + std::to_string(mQ.seed);
+                                 std::to_string(::getpid()) + "-" + mQ.api + "-" + std::to_string(mQ.seed) +
+                                 (mAgain ? "-again" : "");
         std::error_code error;
         std::filesystem::create_directories(kept, error);
         std::filesystem::copy(
@@ -414,18 +417,29 @@ private:
             if (sent != 1) mProblems.Add(n, "the recalled performance sent " + std::to_string(sent) + " times");
             mRecalled = false;
         }
-        // What the editor shows is so.
-        shown = texts();
+        // What the editor shows is so. The follower's word on the ports was given before the
+        // device's controller reached the editor; the editor's timer shows it at its next tick that
+        // finds the plug-in free, which a few ticks give it.
         std::vector<std::string> untrue = {"absent"};
         if (Out()) untrue.push_back("Set MIDI I/O First!");
         if (In()) untrue.push_back("MIDI In not set");
-        for (const std::string& text : untrue)
-            if (shown.find(text) != std::string::npos) mProblems.Add(n, "shows \"" + text + "\": " + shown);
+        std::string wrong;
+        Within(1000, [&] {
+            wrong.clear();
+            shown = texts();
+            for (const std::string& text : untrue)
+                if (shown.find(text) != std::string::npos) wrong = text;
+            return wrong.empty();
+        });
+        if (!wrong.empty()) mProblems.Add(n, "shows \"" + wrong + "\": " + shown);
         for (const bool out : {true, false}) {
             if (out ? !Out() : !In()) continue;
             const std::string port = out ? mSim->inputPort() : mSim->outputPort();
-            const std::string menu = DeviceMenu(out);
-            if (menu.find("*" + port) == std::string::npos || menu.find(port + " (absent)") != std::string::npos)
+            std::string menu;
+            auto checked = [&] {
+                return menu.find("*" + port) != std::string::npos && menu.find(port + " (absent)") == std::string::npos;
+            };
+            if (!Within(1000, [&] { return ask("tick"), menu = DeviceMenu(out), checked(); }))
                 mProblems.Add(n,
                               std::string(out ? "MIDI Out" : "MIDI In") + " menu not checked on the device: " + menu);
         }
@@ -682,6 +696,7 @@ private:
     }
 
     const Sequence mQ;
+    const bool mAgain;
     const std::string mName;
     Chosen mChosen = mQ.chosen;
     bool mRecalled = false;
@@ -736,7 +751,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
         gRunning.logFrom = from;
     }
     // Judged before the run ends: its end closes a JACK client, which a stalled server holds up.
-    FollowRun run(q);
+    FollowRun run(q, again);
     const Problems found = run.Run();
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began);
     const std::vector<std::string> stalls = server.Stalls(from);
@@ -746,8 +761,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
     bool excused;
     {
         std::lock_guard<std::mutex> hold(gRunning.lock);
-        excused = !found.list.empty() && (found.hostAnswers || found.closeHeld) && !gRunning.failed &&
-                  !stalls.empty() && !again;
+        excused = !found.list.empty() && found.hostAnswers && !gRunning.failed && !stalls.empty() && !again;
         gRunning.failed = gRunning.failed || (!found.list.empty() && !excused);
     }
     const char* verdict = found.list.empty() ? "passed" : excused ? "SERVER STALLED" : "FAILED";
