@@ -494,6 +494,10 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsOnlyAConnectedPortIsBack)
             ports->Restart();
             std::this_thread::sleep_for(std::chrono::milliseconds(row.startMs));
             ports->Accept(true);
+            // Its reopen lets the lister answer only after the message had its chance to arrive.
+            if (row.input) {
+                EXPECT_TRUE(plug.WaitFor([](const std::vector<Delivered>& seen) { return !seen.empty(); }));
+            }
         }
         if (row.showMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(row.showMs));
@@ -507,7 +511,6 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsOnlyAConnectedPortIsBack)
         EXPECT_EQ(ports->Linked(), row.open);
         EXPECT_EQ(plug.GetExternalMIDIOpenIndex(row.input) > 0, row.open);
         if (row.input) {
-            EXPECT_TRUE(plug.WaitFor([](const std::vector<Delivered>& seen) { return !seen.empty(); }));
             EXPECT_EQ(saidOpen, 1) << "the device's message reached the editor while it was said away";
         }
         const std::vector<std::string> lines = log.take();
