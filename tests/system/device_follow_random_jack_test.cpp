@@ -179,9 +179,9 @@ struct Problems {
     void Add(int step, const std::string& what) { list.push_back("step " + std::to_string(step) + ": " + what); }
 };
 
-// How long the host and the test's own client may take to close. A server that stalled holds a
-// close until it gives up on the client that held it; a close held longer is ended here, so that
-// the test ends by itself, and judged by the server's log.
+// How long the host and the test's own client may take to close before CloseWait is asked. A
+// server that stalled holds a close until it gives up on the client that held it; a close held
+// longer is ended, so that the test ends by itself.
 constexpr std::chrono::seconds kCloseWait(30);
 
 // Whether the server's log shows that a client other than the host's held the server up since
@@ -207,6 +207,22 @@ struct Running {
 
 // A close of the test's own client left running: the process ends without its library's exit.
 std::atomic<bool> gCloseHeld{false};
+
+// How long a close may take in all, asked once kCloseWait has passed: no longer, or, when the server logged
+// a stall since the sequence began, until it has given up on the client that held it (ten of its
+// time-outs) and a little more. A host that has not ended by then never will: a thread of its own
+// hangs, whoever the server's lines name.
+std::chrono::seconds CloseWait()
+{
+    size_t from;
+    {
+        std::lock_guard<std::mutex> hold(gRunning.lock);
+        from = gRunning.logFrom;
+    }
+    if (ServerLog().Stalls(from).empty()) return kCloseWait;
+    const char* ms = std::getenv("QOR_JACK_TIMEOUT_MS");
+    return std::chrono::seconds(10 * (ms && *ms ? std::atol(ms) : 10000) / 1000 + 20);
+}
 
 class FollowRun
 {
@@ -257,8 +273,14 @@ public:
         // the test ends by itself.
         std::atomic<bool> closed{false};
         std::thread guard([&] {
-            const auto until = Clock::now() + kCloseWait + std::chrono::seconds(10);
-            while (!closed && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto from = Clock::now();
+            auto until = from + kCloseWait + std::chrono::seconds(10);
+            for (bool widened = false; !closed; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+                if (Clock::now() < until) continue;
+                if (widened) break;
+                widened = true;
+                until = from + CloseWait() + std::chrono::seconds(10);
+            }
             const pid_t pid = mHostToKill;
             if (!closed && pid > 0 && kill(pid, SIGKILL) == 0) mGuardKilled = true;
         });
@@ -276,8 +298,7 @@ public:
             mProblems.hostAnswers = false;
         }
         if (!CloseCheckClient())
-            mProblems.Add(mStep, "the test's own JACK client did not close within " +
-                                     std::to_string(kCloseWait.count()) + " s");
+            mProblems.Add(mStep, "the test's own JACK client did not close in time");
         return mProblems;
     }
 
@@ -604,7 +625,7 @@ private:
         return state != std::string::npos && line.size() > state + 2 &&
                (line[state + 2] == 'T' || line[state + 2] == 't');
     }
-    // Why the host, told to close, was killed: found stopped, or not ended within kCloseWait;
+    // Why the host, told to close, was killed: found stopped, or not ended within CloseWait();
     // nothing when it ended by itself.
     std::string CloseHost()
     {
@@ -622,13 +643,21 @@ private:
         }
         int status;
         std::string killed;
-        const auto until = Clock::now() + kCloseWait;
+        const auto from = Clock::now();
+        auto until = from + kCloseWait;
+        bool widened = false;
         for (int i = 1; waitpid(mHostPid, &status, WNOHANG) != mHostPid; ++i) {
+            if (Clock::now() >= until && !widened) {
+                widened = true;
+                until = from + CloseWait();
+            }
             // Looked at every few seconds: no need to read its state more often.
             if (i % 50 == 0 && HostStopped())
                 killed = "the host, stopped, did not end after its close";
             else if (Clock::now() >= until)
-                killed = "the host did not end within " + std::to_string(kCloseWait.count()) + " s of its close";
+                killed = "the host did not end within " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(until - from).count()) +
+                         " s of its close";
             if (!killed.empty()) {
                 // One whose threads another process holds (a debugger) may stay unreaped: left then.
                 kill(mHostPid, SIGKILL);
@@ -658,6 +687,7 @@ private:
             closing->set_value();
         }).detach();
         if (closed.wait_for(kCloseWait) == std::future_status::ready) return true;
+        if (closed.wait_for(CloseWait() - kCloseWait) == std::future_status::ready) return true;
         gCloseHeld = true;
         return false;
     }
