@@ -172,7 +172,8 @@ public:
     void AwaitPlayed(int ms)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (mPlaying && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (mPlaying && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ChangingPorts() override { Played(); }
 
@@ -475,8 +476,8 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsOnlyAConnectedPortIsBack)
         plug.onDelivery = [&] { saidOpen = plug.GetExternalMIDIOpenIndex(true) > 0; };
         ChangingPorts* ports = LibraryPorts(plug, synth, true, row.accept, row.input);
         int port = 1;
-        ASSERT_EQ(row.input ? plug.setExternalMIDIIn(port, synth.c_str()) : plug.setExternalMIDIOut(port, synth.c_str()),
-                  1);
+        ASSERT_EQ(
+            row.input ? plug.setExternalMIDIIn(port, synth.c_str()) : plug.setExternalMIDIOut(port, synth.c_str()), 1);
         std::atomic<bool> stop{false};
         std::thread undoer([&] {
             while (row.undoes && !stop) {

@@ -170,12 +170,12 @@ private:
 // A problem found, with where it was found.
 struct Problems {
     std::vector<std::string> list;
-    std::string log;         // the port layer's last lines, for the one who reads a failure
+    std::string log; // the port layer's last lines, for the one who reads a failure
     // Asked once something was found, and false too when the host did not end by itself after
     // its close: a stall is excused only while it answers and ends. A host one of whose JACK
     // threads hangs answers, and makes the server's stall lines itself, but cannot end.
     bool hostAnswers = true;
-    std::string hostPid;     // every JACK client of the host carries it in its name
+    std::string hostPid; // every JACK client of the host carries it in its name
     void Add(int step, const std::string& what) { list.push_back("step " + std::to_string(step) + ": " + what); }
 };
 
@@ -297,8 +297,7 @@ public:
             mProblems.Add(mStep, killed);
             mProblems.hostAnswers = false;
         }
-        if (!CloseCheckClient())
-            mProblems.Add(mStep, "the test's own JACK client did not close in time");
+        if (!CloseCheckClient()) mProblems.Add(mStep, "the test's own JACK client did not close in time");
         return mProblems;
     }
 
@@ -309,10 +308,9 @@ public:
         const std::string beside =
             serverLog.empty() ? testsupport::binaryDir() : std::filesystem::path(serverLog).parent_path().string();
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string kept = beside + "/kept-follow/" +
-                                 (test ? test->test_suite_name() + std::string(".") + test->name() : "follow") + "-" +
-                                 std::to_string(::getpid()) + "-" + mQ.api + "-" + std::to_string(mQ.seed) +
-                                 (mAgain ? "-again" : "");
+        const std::string kept =
+            beside + "/kept-follow/" + (test ? test->test_suite_name() + std::string(".") + test->name() : "follow") +
+            "-" + std::to_string(::getpid()) + "-" + mQ.api + "-" + std::to_string(mQ.seed) + (mAgain ? "-again" : "");
         std::error_code error;
         std::filesystem::create_directories(kept, error);
         std::filesystem::copy(
