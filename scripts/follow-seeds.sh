@@ -23,7 +23,11 @@ while [ $i -lt "$count" ]; do
     QOR_FOLLOW_STEPS=$steps QOR_FOLLOW_API=$api "$root/scripts/jack-fixture.sh" run "$server" "$pidfile" "$test" \
     >"$log" 2>&1
   status=$?
+  # A first run that stalled (run again on a fresh server) is said with the server's lines, and
+  # where both runs' files are kept.
+  sed -n '/^STALLED seed/,/^[a-zA-Z]/p' "$log" | grep -E '^(STALLED seed|  )'
   grep -E '^(passed|FAILED|SERVER STALLED) seed' "$log"
+  grep -E '^(stalled|failed): the host' "$log"
   if grep -q '^FAILING' "$log"; then
     failed=$((failed + 1))
     # What went wrong and the port layer's last words, under the sequence.

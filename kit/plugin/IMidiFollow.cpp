@@ -539,8 +539,8 @@ bool IPluginBase::FollowOpenLater(FollowAct* acts, FollowListers& listers)
             }
             int port = 1;
             if (input) {
-                // Its deliveries take the plug-in mutex as soon as it connects, and wait for it.
-                act.openIndex = OpenExternalMIDIIn(port, act.open.c_str(), &act.openRefused);
+                // Held until told: a delivery would move the editor while it says the device away.
+                act.openIndex = OpenExternalMIDIIn(port, act.open.c_str(), &act.openRefused, true);
                 if (act.openIndex > 0) act.openedName = midiInNames[size_t(act.openIndex)];
             } else {
                 {
@@ -659,6 +659,8 @@ bool IPluginBase::FollowStep(FollowAct* acts, bool* returned)
                 mFollowGone[input] = act.departures;
                 if (act.owner && act.owner == mFollowDropped[input]) mFollowDropped[input] = 0;
             }
+            // Said back under the plug-in mutex, so what the device played meanwhile comes after.
+            if (input) ReleaseMIDIIn();
             // A recall's open, connected: nothing came back.
             if (fresh)
                 LogLine("MIDI %s: \"%s\" is connected", Direction(input), name.c_str());

@@ -430,11 +430,17 @@ int IPluginBase::setExternalMIDIIn(int& port, const char* name)
     bool refused;
     const int idx = OpenExternalMIDIIn(port, name, &refused);
     const bool awaits = NoteOpenedPort(true, idx > 0 ? midiInNames[size_t(idx)] : std::string(), refused);
+    // Absent until the follower sees it connected: what the device plays waits for that word.
+    if (awaits) {
+        uint32_t live = mMidiInLive;
+        while (live && !mMidiInLive.compare_exchange_weak(live, live | kMidiInUntold)) {
+        }
+    }
     OnExternalMIDIPortChanged(true);
     return awaits ? 0 : idx;
 }
 
-int IPluginBase::OpenExternalMIDIIn(int& port, const char* name, bool* refused)
+int IPluginBase::OpenExternalMIDIIn(int& port, const char* name, bool* refused, bool held)
 {
     if (midiIn) midiIn->ClosePort();
     IMidiClient* client = RenewSpentMIDIClient(true) ? midiIn : nullptr;
@@ -444,13 +450,13 @@ int IPluginBase::OpenExternalMIDIIn(int& port, const char* name, bool* refused)
     // and it is withdrawn before a wrong port closes. The callback was installed with the client.
     uint32_t serial = 0;
     const OpenHooks hooks{[this, &serial] {
-                              if ((++mMidiInOpens & kMidiInUnchecked) || mMidiInOpens == 0) mMidiInOpens = 1; // 0: none
+                              if ((++mMidiInOpens & kMidiInFlags) || mMidiInOpens == 0) mMidiInOpens = 1; // 0: none
                               serial = mMidiInOpens;
                               mMidiInLive = serial | kMidiInUnchecked;
                           },
                           [this] { mMidiInLive = 0; }};
     const int idx = OpenByName(client, midiInNames, port, name, kInPortName, "input", refused, &hooks);
-    mMidiInLive = idx == 0 ? 0 : serial;
+    mMidiInLive = idx == 0 ? 0 : held ? serial | kMidiInUntold : serial;
     return idx;
 }
 
@@ -496,6 +502,13 @@ void IPluginBase::StopMIDIInDelivery()
     KIT_MutexLock wait(&mutex);
 }
 
+void IPluginBase::ReleaseMIDIIn()
+{
+    uint32_t live = mMidiInLive;
+    while ((live & kMidiInUntold) && !mMidiInLive.compare_exchange_weak(live, live & ~kMidiInUntold)) {
+    }
+}
+
 void IPluginBase::MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData)
 {
     processMIDIInput(deltaTime, message, userData);
@@ -515,20 +528,37 @@ void IPluginBase::DeliverMIDIInput(uint32_t serial, double, std::vector<unsigned
     // filters them.
     const unsigned char status = message->front();
     if (status == 0xF8 || status == 0xF1 || status == 0xFE) return;
-    const uint32_t port = serial & ~kMidiInUnchecked;
+    const uint32_t port = serial & ~kMidiInFlags;
     if (!port) return;
     // Past the port check: a delivery parked here meets a close as a real one does; before it, none would.
     if (plug->mBeforeInputDelivery) plug->mBeforeInputDelivery();
     // The plug-in mutex comes first, before anything port code holds. The thread that closes
     // this port may hold it and wait for this one to end: so the wait gives up once the port is
     // no longer the open one. A port whose name is not checked yet is waited for too, bounded:
-    // a client that fails to open closes it before the port code could withdraw it.
-    const auto uncheckedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // a client that fails to open closes it before the port code could withdraw it. One that
+    // counts as absent still is waited for until the follower says it back, and asked to look at
+    // once: a message came through it. Bounded too, by a look the system never answers: what the
+    // device plays is then moved late rather than lost, and nothing more of that opening waits.
+    const auto start = std::chrono::steady_clock::now();
+    const auto uncheckedUntil = start + std::chrono::seconds(2), untoldUntil = start + std::chrono::seconds(6);
+    bool asked = false;
     for (int tries = 0;; ++tries) {
         const uint32_t live = plug->mMidiInLive;
-        if ((live & ~kMidiInUnchecked) != port) return;
-        if (!(live & kMidiInUnchecked)) {
-            if (plug->mutex.TryEnter()) break;
+        if ((live & ~kMidiInFlags) != port) return;
+        bool untold = (live & kMidiInUntold) && plug->mMidiInWaitedOut != port;
+        if (untold && std::chrono::steady_clock::now() >= untoldUntil) {
+            plug->mMidiInWaitedOut = port;
+            untold = false;
+        }
+        if (untold) {
+            if (!asked) plug->mFollower.Wake();
+            asked = true;
+        } else if (!(live & kMidiInUnchecked)) {
+            // Held back after all while it waited for the mutex: it waits again.
+            if (plug->mutex.TryEnter()) {
+                if (plug->mMidiInLive == live) break;
+                plug->mutex.Leave();
+            }
         } else if (std::chrono::steady_clock::now() >= uncheckedUntil) {
             return;
         }
@@ -541,7 +571,6 @@ void IPluginBase::DeliverMIDIInput(uint32_t serial, double, std::vector<unsigned
         KIT_Mutex& mutex;
         ~Held() { mutex.Leave(); }
     } held{plug->mutex};
-    if (plug->mMidiInLive != port) return;
     const std::vector<unsigned char>& m = *message;
     // Nothing may leave this thread by an exception: the client's delivering thread calls us.
     try {

@@ -380,7 +380,8 @@ protected:
     // closes the direction's port, renews a spent client and opens the port for name as the
     // setters say. The choice and the telling are the caller's.
     int OpenExternalMIDIOut(int& port, const char* name, bool* refused);
-    int OpenExternalMIDIIn(int& port, const char* name, bool* refused);
+    // held: the input opened counts as absent until told (kMidiInUntold).
+    int OpenExternalMIDIIn(int& port, const char* name, bool* refused, bool held = false);
     void SetExternalMIDIChoice(bool input, int port, const char* name);
     // After an open: the name of the port opened, empty when none; an open port is the choice;
     // refused as OpenByName says. True when the open counts only once the follower sees it
@@ -484,6 +485,18 @@ protected:
     uint32_t mMidiInOpens = 0;            // inputs opened so far; port code only
     // Set in mMidiInLive while the port that number connected is not yet known to be the one named.
     static constexpr uint32_t kMidiInUnchecked = 0x80000000u;
+    // Set in mMidiInLive while the port that number opened still counts as absent: the follower's
+    // reopen, made without the plug-in mutex, until its change is told, or any open until it is
+    // seen connected. Its deliveries wait, in order, so that the device moves nothing in the
+    // editor while its menu says it is away. Set by the opener (FollowOpenLater, or a setter whose
+    // open awaits its connection); cleared under the plug-in mutex when the follower says the
+    // port back (ReleaseMIDIIn), or with the number by a close or another open.
+    static constexpr uint32_t kMidiInUntold = 0x40000000u;
+    static constexpr uint32_t kMidiInFlags = kMidiInUnchecked | kMidiInUntold;
+    // The number of an opening whose held delivery waited its bound out (set and read by the
+    // delivering thread): the rest of that opening goes on unheld. A new opening has a new number.
+    std::atomic<uint32_t> mMidiInWaitedOut{0};
+    void ReleaseMIDIIn();
     // Following the chosen devices: the choices and opened names under mFollowLock, which is
     // taken after the plug-in mutex and midiOutLock and held for no call of a MIDI system; [1]
     // the input. Port code also sets midiIn and midiOut under it, so that the follower may ask

@@ -113,12 +113,22 @@ public:
             mOpen = number < mNames.size() && (!mRefuse || mOpenAlways) ? mNames[number] : "";
             mLinked = !mOpen.empty() && mAccept;
         }
+        if (mLinked && mCallback && !mPlay.empty()) {
+            Played();
+            mPlaying = true;
+            mPlayer = std::thread([this, message = std::move(mPlay)]() mutable {
+                mCallback(mSerial->load(), 0, &message, mUser);
+                mPlaying = false;
+            });
+            mPlay.clear();
+        }
         Tell();
         return !Open().empty();
     }
     void ClosePort() override
     {
         Gate();
+        Played(); // the port code withdrew its opening first: a delivery waiting ends
         std::lock_guard<std::mutex> hold(mLock);
         mOpen.clear();
         mLinked = false;
@@ -150,12 +160,38 @@ public:
     }
     size_t LargestMessage() const override { return 1024; }
     bool SetCallback(Callback, void*) override { return false; }
+    // As the library's input: the device plays message once, on a thread of its own, as its port
+    // next takes our connection, stamped on arrival with the opening it came through.
+    bool SetStampedCallback(StampedCallback callback, const std::atomic<uint32_t>* serial, void* user) override
+    {
+        mCallback = callback, mSerial = serial, mUser = user;
+        return true;
+    }
+    void PlayOnConnect(std::vector<unsigned char> message) { mPlay = std::move(message); }
+    // While its message is on the way to the plug-in, for at most ms.
+    void AwaitPlayed(int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (mPlaying && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ChangingPorts() override { Played(); }
 
 private:
     void Tell()
     {
         if (auto hook = mHook.load()) hook(mData);
     }
+    void Played()
+    {
+        if (mPlayer.joinable()) mPlayer.join();
+    }
+    StampedCallback mCallback = nullptr;
+    const std::atomic<uint32_t>* mSerial = nullptr;
+    void* mUser = nullptr;
+    std::vector<unsigned char> mPlay; // the opener's thread only
+    std::thread mPlayer;
+    std::atomic<bool> mPlaying{false};
     void Gate()
     {
         std::unique_lock<std::mutex> hold(mGateLock);
@@ -199,6 +235,8 @@ public:
     bool Tells() const override { return true; }
     bool Connections(bool, const std::string& name, std::vector<std::string>* peers) override
     {
+        // Slower than the device's first message: it reaches the plug-in now, unless held.
+        mPorts->AwaitPlayed(500);
         peers->clear();
         if (mPorts->Linked() && mPorts->Open() == name) peers->push_back(mOurs + ":RtMidi Output");
         return true;
@@ -218,13 +256,17 @@ class FollowPlug : public PortPlug
 public:
     // The most derived class closes the ports: the follower calls this object's own functions.
     ~FollowPlug() override { CloseExternalMIDIPorts(); }
-    // As UseOutput, the ports on a system of the library, looked at through a LinkLister.
-    void UseLibraryOutput(ChangingPorts* ports, const Names& names)
+    // As UseOutput, or UseInputPorts for the one name, the ports on a system of the library,
+    // looked at through a LinkLister.
+    void UseLibraryPorts(ChangingPorts* ports, const Names& names, bool input = false)
     {
-        UseOutput(ports, names);
-        NoteMadeClient(false, ports, int(IMidiSystem::kAlsa));
-        mMakeFollowLister = [this, ports](int) {
-            return std::make_unique<LinkLister>(ports, Own(false), &mListerDeaf, &mUnanswered);
+        if (input)
+            UseInputPorts(ports, names.at(0));
+        else
+            UseOutput(ports, names);
+        NoteMadeClient(input, ports, int(IMidiSystem::kAlsa));
+        mMakeFollowLister = [this, ports, input](int) {
+            return std::make_unique<LinkLister>(ports, Own(input), &mListerDeaf, &mUnanswered);
         };
     }
     std::string Own(bool input) const { return mMidiClientName[input]; }
@@ -286,15 +328,15 @@ private:
     std::atomic<unsigned> mParkedAtChange{0};
 };
 
-// A system of the library as plug's output, its one port synth listed now or not yet: every open
-// said done, the device taking the connection or not.
-ChangingPorts* LibraryOutput(FollowPlug& plug, const std::string& synth, bool listed, bool accept)
+// A system of the library as plug's output (or input), its one port synth listed now or not yet:
+// every open said done, the device taking the connection or not.
+ChangingPorts* LibraryPorts(FollowPlug& plug, const std::string& synth, bool listed, bool accept, bool input = false)
 {
     ChangingPorts* ports = new ChangingPorts;
     ports->OpenAlways();
     ports->Accept(accept);
     if (listed) ports->Set({synth});
-    plug.UseLibraryOutput(ports, {synth});
+    plug.UseLibraryPorts(ports, {synth}, input);
     return ports;
 }
 
@@ -332,7 +374,9 @@ TEST(MidiFollowThread, OnlyTheDeviceThatWentIsTakenBackNeverATwinThatStayed)
     EXPECT_EQ(plug.GetExternalMIDIChoice(false), "Twin:Twin 20:0");
 
     ports->Set({"Twin:Twin 21:0", "Twin:Twin 22:0"});
-    EXPECT_TRUE(Within(2000, [&] { return ports->Open() == "Twin:Twin 22:0"; })) << ports->Open();
+    // The reopen is told under the plug-in mutex after the port opened: what it told is read.
+    EXPECT_TRUE(Within(2000, [&] { return plug.GetExternalMIDIOpenIndex(false) > 0; }));
+    EXPECT_EQ(ports->Open(), "Twin:Twin 22:0");
     EXPECT_EQ(plug.GetExternalMIDIChoice(false), "Twin:Twin 22:0");
 
     port = 1;
@@ -412,22 +456,28 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsOnlyAConnectedPortIsBack)
         int showMs;      // the connection made at the open shows only this late
         bool undoes;     // a program holding the name takes each connection and undoes it
         int undoShowsMs; // ... its list showing the connection this long after telling of its undoing
+        bool input;      // the input, its device playing a message as its reopen connects
     } table[] = {
-        {"a port that takes the connection", true, false, 0, 0, true, 0, 0, false, 0},
-        {"a holder that refuses it", false, false, 0, 1, false, 0, 0, false, 0},
-        {"a restart at once", true, true, 1, 0, true, 0, 0, false, 0},
-        {"a restart whose port refuses as it starts", true, true, 1, 0, true, 150, 0, false, 0},
-        {"a connection that shows late", false, false, 0, 0, true, 0, 600, false, 0},
-        {"a holder that undoes each connection", true, false, 0, 0, false, 0, 0, true, 0},
-        {"a holder whose undoing shows after its notice", true, false, 0, 0, false, 0, 0, true, 300},
+        {"a port that takes the connection", true, false, 0, 0, true, 0, 0, false, 0, false},
+        {"a holder that refuses it", false, false, 0, 1, false, 0, 0, false, 0, false},
+        {"a restart at once", true, true, 1, 0, true, 0, 0, false, 0, false},
+        {"a restart whose port refuses as it starts", true, true, 1, 0, true, 150, 0, false, 0, false},
+        {"a connection that shows late", false, false, 0, 0, true, 0, 600, false, 0, false},
+        {"a holder that undoes each connection", true, false, 0, 0, false, 0, 0, true, 0, false},
+        {"a holder whose undoing shows after its notice", true, false, 0, 0, false, 0, 0, true, 300, false},
+        {"an input's restart, its first message as it reconnects", true, true, 1, 0, true, 0, 0, false, 0, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
         testsupport::KeptLog log;
         FollowPlug plug;
-        ChangingPorts* ports = LibraryOutput(plug, synth, true, row.accept);
+        // What the editor says of the port as the device's message reaches it.
+        std::atomic<int> saidOpen{-1};
+        plug.onDelivery = [&] { saidOpen = plug.GetExternalMIDIOpenIndex(true) > 0; };
+        ChangingPorts* ports = LibraryPorts(plug, synth, true, row.accept, row.input);
         int port = 1;
-        ASSERT_EQ(plug.setExternalMIDIOut(port, synth.c_str()), 1);
+        ASSERT_EQ(
+            row.input ? plug.setExternalMIDIIn(port, synth.c_str()) : plug.setExternalMIDIOut(port, synth.c_str()), 1);
         std::atomic<bool> stop{false};
         std::thread undoer([&] {
             while (row.undoes && !stop) {
@@ -439,11 +489,16 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsOnlyAConnectedPortIsBack)
             }
         });
         if (row.restart) {
-            ASSERT_TRUE(Within(2000, [&] { return plug.Seen(); }));
+            ASSERT_TRUE(Within(2000, [&] { return plug.Seen(row.input); }));
+            if (row.input) ports->PlayOnConnect({0xB0, 74, 1});
             ports->Accept(row.startMs == 0);
             ports->Restart();
             std::this_thread::sleep_for(std::chrono::milliseconds(row.startMs));
             ports->Accept(true);
+            // Its reopen lets the lister answer only after the message had its chance to arrive.
+            if (row.input) {
+                EXPECT_TRUE(plug.WaitFor([](const std::vector<Delivered>& seen) { return !seen.empty(); }));
+            }
         }
         if (row.showMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(row.showMs));
@@ -455,7 +510,10 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsOnlyAConnectedPortIsBack)
         stop = true;
         undoer.join();
         EXPECT_EQ(ports->Linked(), row.open);
-        EXPECT_EQ(plug.GetExternalMIDIOpenIndex(false) > 0, row.open);
+        EXPECT_EQ(plug.GetExternalMIDIOpenIndex(row.input) > 0, row.open);
+        if (row.input) {
+            EXPECT_EQ(saidOpen, 1) << "the device's message reached the editor while it was said away";
+        }
         const std::vector<std::string> lines = log.take();
         auto count = [&](const char* text) {
             return std::count_if(lines.begin(), lines.end(),
@@ -494,7 +552,7 @@ TEST(MidiFollowThread, ALookAskedAfterASendEndsWithALossItsSystemDidNotTellCount
         SCOPED_TRACE(row.what);
         const std::string synth = "Synth:Synth 24:0";
         FollowPlug plug;
-        ChangingPorts* ports = LibraryOutput(plug, synth, true, true);
+        ChangingPorts* ports = LibraryPorts(plug, synth, true, true);
         int port = 1;
         ASSERT_EQ(plug.setExternalMIDIOut(port, synth.c_str()), 1);
         ASSERT_TRUE(Within(2000, [&] { return plug.Seen(); }));
@@ -538,7 +596,7 @@ TEST(MidiFollowThread, OnTheLibrarysSystemsTheAbsentDeviceChosenAgainOrRecalledC
         SCOPED_TRACE(row.what);
         testsupport::KeptLog log;
         FollowPlug plug;
-        ChangingPorts* ports = LibraryOutput(plug, synth, false, row.accept);
+        ChangingPorts* ports = LibraryPorts(plug, synth, false, row.accept);
         int port = 1;
         if (row.recall) {
             ports->Set({synth});
@@ -582,7 +640,7 @@ TEST(MidiFollowThread, OurOwnPortsAreNeverListedAndTwoInstancesKeepTheirOwn)
     ChangingPorts* aPorts = new ChangingPorts;
     ChangingPorts* bPorts = new ChangingPorts;
     for (ChangingPorts* ports : {aPorts, bPorts}) ports->Set({synth, aOut, aIn, bOut});
-    a.UseLibraryOutput(aPorts, {});
+    a.UseLibraryPorts(aPorts, {});
     b.UseOutput(bPorts, {});
     EXPECT_EQ(a.OutNames(), (Names{QOR_SELECT_MIDI_DEVICE, synth, bOut}));
     EXPECT_EQ(b.OutNames(), (Names{QOR_SELECT_MIDI_DEVICE, synth, aOut, aIn}));
@@ -645,7 +703,7 @@ TEST(MidiFollowThread, WhatTheRenderCallParksWhileAnotherHoldsTheOutputLeavesWhe
         testsupport::KeptLog log;
         FollowPlug plug;
         // Looked at through a lister of its own: the follower takes the output only to close it.
-        ChangingPorts* ports = LibraryOutput(plug, synth, true, true);
+        ChangingPorts* ports = LibraryPorts(plug, synth, true, true);
         int port = 1;
         ASSERT_EQ(plug.setExternalMIDIOut(port, synth.c_str()), 1);
         ASSERT_TRUE(Within(2000, [&] { return plug.Seen(); }));

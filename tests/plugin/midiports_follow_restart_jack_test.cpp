@@ -231,6 +231,8 @@ TEST(MidiFollowRestart, AHolderThatRefusesConnectionsOnTheLibrarysPathStaysAbsen
     holder.Stop();
     ASSERT_TRUE(holder.Start());
     EXPECT_TRUE(Reaches(plug, holder, 9000)) << "the real one was not taken up";
+    // Said once the follower holds the plug-in mutex again, which may be after the first send arrived.
+    for (int i = 0; i < 100 && Lines(log, "is back") == 0; ++i) Pause(20);
     EXPECT_EQ(Lines(log, "is back"), 1u);
     plug.CloseExternalMIDIPorts();
 }

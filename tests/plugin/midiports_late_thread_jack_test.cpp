@@ -169,7 +169,10 @@ TEST(MidiPortsLateThread, AFailedActivationLeavesTheClientToItsLateThreadAndTheN
                 gFailing.clear();
             }
             // The choice stands: its port opens again through a fresh client, as when chosen again.
+            // The follower tells that open once the plug-in mutex is free: an output's probe may
+            // arrive first.
             EXPECT_TRUE(arrives(plug, 10000));
+            for (int i = 0; i < 100 && plug.ExternalMIDIRefused(row.input); ++i) Pause(20);
             EXPECT_FALSE(plug.ExternalMIDIRefused(row.input));
             Pause(60); // probes still on the way
             synth.Clear();

@@ -170,16 +170,18 @@ private:
 // A problem found, with where it was found.
 struct Problems {
     std::vector<std::string> list;
-    std::string log;         // the port layer's last lines, for the one who reads a failure
-    bool hostAnswers = true; // asked once something was found: a stall is excused only while it does
-    bool closeHeld = false;  // the host did not end within kCloseWait of its close, and was killed
-    std::string hostPid;     // every JACK client of the host carries it in its name
+    std::string log; // the port layer's last lines, for the one who reads a failure
+    // Asked once something was found, and false too when the host did not end by itself after
+    // its close: a stall is excused only while it answers and ends. A host one of whose JACK
+    // threads hangs answers, and makes the server's stall lines itself, but cannot end.
+    bool hostAnswers = true;
+    std::string hostPid; // every JACK client of the host carries it in its name
     void Add(int step, const std::string& what) { list.push_back("step " + std::to_string(step) + ": " + what); }
 };
 
-// How long the host and the test's own client may take to close. A server that stalled holds a
-// close until it gives up on the client that held it; a close held longer is ended here, so that
-// the test ends by itself, and judged by the server's log.
+// How long the host and the test's own client may take to close before CloseWait is asked. A
+// server that stalled holds a close until it gives up on the client that held it; a close held
+// longer is ended, so that the test ends by itself.
 constexpr std::chrono::seconds kCloseWait(30);
 
 // Whether the server's log shows that a client other than the host's held the server up since
@@ -206,11 +208,28 @@ struct Running {
 // A close of the test's own client left running: the process ends without its library's exit.
 std::atomic<bool> gCloseHeld{false};
 
+// How long a close may take in all, asked once kCloseWait has passed: no longer, or, when the server logged
+// a stall since the sequence began, until it has given up on the client that held it (ten of its
+// time-outs) and a little more. A host that has not ended by then never will: a thread of its own
+// hangs, whoever the server's lines name.
+std::chrono::seconds CloseWait()
+{
+    size_t from;
+    {
+        std::lock_guard<std::mutex> hold(gRunning.lock);
+        from = gRunning.logFrom;
+    }
+    if (ServerLog().Stalls(from).empty()) return kCloseWait;
+    const char* ms = std::getenv("QOR_JACK_TIMEOUT_MS");
+    return std::chrono::seconds(10 * (ms && *ms ? std::atol(ms) : 10000) / 1000 + 20);
+}
+
 class FollowRun
 {
 public:
-    explicit FollowRun(const Sequence& q)
-        : mQ(q), mName("rf" + std::to_string(::getpid()) + "x" + std::to_string(q.seed % 100000))
+    // again: the sequence's second run, on a fresh server, whose files are kept beside the first's.
+    FollowRun(const Sequence& q, bool again)
+        : mQ(q), mAgain(again), mName("rf" + std::to_string(::getpid()) + "x" + std::to_string(q.seed % 100000))
     {
         std::lock_guard<std::mutex> hold(gRunning.lock);
         gRunning.run = this;
@@ -254,8 +273,14 @@ public:
         // the test ends by itself.
         std::atomic<bool> closed{false};
         std::thread guard([&] {
-            const auto until = Clock::now() + kCloseWait + std::chrono::seconds(10);
-            while (!closed && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto from = Clock::now();
+            auto until = from + kCloseWait + std::chrono::seconds(10);
+            for (bool widened = false; !closed; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+                if (Clock::now() < until) continue;
+                if (widened) break;
+                widened = true;
+                until = from + CloseWait() + std::chrono::seconds(10);
+            }
             const pid_t pid = mHostToKill;
             if (!closed && pid > 0 && kill(pid, SIGKILL) == 0) mGuardKilled = true;
         });
@@ -271,11 +296,8 @@ public:
         if (!killed.empty()) {
             mProblems.Add(mStep, killed);
             mProblems.hostAnswers = false;
-            mProblems.closeHeld = killed.find("stopped") == std::string::npos;
         }
-        if (!CloseCheckClient())
-            mProblems.Add(mStep, "the test's own JACK client did not close within " +
-                                     std::to_string(kCloseWait.count()) + " s");
+        if (!CloseCheckClient()) mProblems.Add(mStep, "the test's own JACK client did not close in time");
         return mProblems;
     }
 
@@ -286,9 +308,9 @@ public:
         const std::string beside =
             serverLog.empty() ? testsupport::binaryDir() : std::filesystem::path(serverLog).parent_path().string();
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string kept = beside + "/kept-follow/" +
-                                 (test ? test->test_suite_name() + std::string(".") + test->name() : "follow") + "-" +
-                                 std::to_string(::getpid()) + "-" + mQ.api + "-" + std::to_string(mQ.seed);
+        const std::string kept =
+            beside + "/kept-follow/" + (test ? test->test_suite_name() + std::string(".") + test->name() : "follow") +
+            "-" + std::to_string(::getpid()) + "-" + mQ.api + "-" + std::to_string(mQ.seed) + (mAgain ? "-again" : "");
         std::error_code error;
         std::filesystem::create_directories(kept, error);
         std::filesystem::copy(
@@ -414,18 +436,29 @@ private:
             if (sent != 1) mProblems.Add(n, "the recalled performance sent " + std::to_string(sent) + " times");
             mRecalled = false;
         }
-        // What the editor shows is so.
-        shown = texts();
+        // What the editor shows is so. The follower's word on the ports was given before the
+        // device's controller reached the editor; the editor's timer shows it at its next tick that
+        // finds the plug-in free, which a few ticks give it.
         std::vector<std::string> untrue = {"absent"};
         if (Out()) untrue.push_back("Set MIDI I/O First!");
         if (In()) untrue.push_back("MIDI In not set");
-        for (const std::string& text : untrue)
-            if (shown.find(text) != std::string::npos) mProblems.Add(n, "shows \"" + text + "\": " + shown);
+        std::string wrong;
+        Within(1000, [&] {
+            wrong.clear();
+            shown = texts();
+            for (const std::string& text : untrue)
+                if (shown.find(text) != std::string::npos) wrong = text;
+            return wrong.empty();
+        });
+        if (!wrong.empty()) mProblems.Add(n, "shows \"" + wrong + "\": " + shown);
         for (const bool out : {true, false}) {
             if (out ? !Out() : !In()) continue;
             const std::string port = out ? mSim->inputPort() : mSim->outputPort();
-            const std::string menu = DeviceMenu(out);
-            if (menu.find("*" + port) == std::string::npos || menu.find(port + " (absent)") != std::string::npos)
+            std::string menu;
+            auto checked = [&] {
+                return menu.find("*" + port) != std::string::npos && menu.find(port + " (absent)") == std::string::npos;
+            };
+            if (!Within(1000, [&] { return ask("tick"), menu = DeviceMenu(out), checked(); }))
                 mProblems.Add(n,
                               std::string(out ? "MIDI Out" : "MIDI In") + " menu not checked on the device: " + menu);
         }
@@ -590,7 +623,7 @@ private:
         return state != std::string::npos && line.size() > state + 2 &&
                (line[state + 2] == 'T' || line[state + 2] == 't');
     }
-    // Why the host, told to close, was killed: found stopped, or not ended within kCloseWait;
+    // Why the host, told to close, was killed: found stopped, or not ended within CloseWait();
     // nothing when it ended by itself.
     std::string CloseHost()
     {
@@ -608,13 +641,21 @@ private:
         }
         int status;
         std::string killed;
-        const auto until = Clock::now() + kCloseWait;
+        const auto from = Clock::now();
+        auto until = from + kCloseWait;
+        bool widened = false;
         for (int i = 1; waitpid(mHostPid, &status, WNOHANG) != mHostPid; ++i) {
+            if (Clock::now() >= until && !widened) {
+                widened = true;
+                until = from + CloseWait();
+            }
             // Looked at every few seconds: no need to read its state more often.
             if (i % 50 == 0 && HostStopped())
                 killed = "the host, stopped, did not end after its close";
             else if (Clock::now() >= until)
-                killed = "the host did not end within " + std::to_string(kCloseWait.count()) + " s of its close";
+                killed = "the host did not end within " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(until - from).count()) +
+                         " s of its close";
             if (!killed.empty()) {
                 // One whose threads another process holds (a debugger) may stay unreaped: left then.
                 kill(mHostPid, SIGKILL);
@@ -644,6 +685,7 @@ private:
             closing->set_value();
         }).detach();
         if (closed.wait_for(kCloseWait) == std::future_status::ready) return true;
+        if (closed.wait_for(CloseWait() - kCloseWait) == std::future_status::ready) return true;
         gCloseHeld = true;
         return false;
     }
@@ -682,6 +724,7 @@ private:
     }
 
     const Sequence mQ;
+    const bool mAgain;
     const std::string mName;
     Chosen mChosen = mQ.chosen;
     bool mRecalled = false;
@@ -736,7 +779,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
         gRunning.logFrom = from;
     }
     // Judged before the run ends: its end closes a JACK client, which a stalled server holds up.
-    FollowRun run(q);
+    FollowRun run(q, again);
     const Problems found = run.Run();
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began);
     const std::vector<std::string> stalls = server.Stalls(from);
@@ -746,8 +789,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
     bool excused;
     {
         std::lock_guard<std::mutex> hold(gRunning.lock);
-        excused = !found.list.empty() && (found.hostAnswers || found.closeHeld) && !gRunning.failed &&
-                  !stalls.empty() && !again;
+        excused = !found.list.empty() && found.hostAnswers && !gRunning.failed && !stalls.empty() && !again;
         gRunning.failed = gRunning.failed || (!found.list.empty() && !excused);
     }
     const char* verdict = found.list.empty() ? "passed" : excused ? "SERVER STALLED" : "FAILED";
