@@ -5,9 +5,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +76,60 @@ std::string ServerName()
 
 } // namespace
 
+namespace
+{
+
+// The JACK library waits about a second for each thread it starts (a client's notification
+// listener and process thread, the process's message buffer) and, when one has not started by
+// then, gives up and frees what that thread was to use: started later, the thread crashes the
+// process. Every thread the library makes is made here instead, and the call returns only once
+// the thread runs, so the library's wait begins with its thread already going; a thread the
+// system cannot make fails at once, which the library survives.
+struct StartingThread {
+    void* (*run)(void*) = nullptr;
+    void* arg = nullptr;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false; // set by the new thread under lock; the maker returns once it is
+};
+
+void* RunStarted(void* p)
+{
+    StartingThread* starting = static_cast<StartingThread*>(p);
+    void* (*const run)(void*) = starting->run;
+    void* const arg = starting->arg;
+    {
+        std::lock_guard<std::mutex> hold(starting->lock); // the maker's frame lives until it is let go
+        starting->started = true;
+        starting->changed.notify_one();
+    }
+    return run(arg);
+}
+
+int MakeJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* arg)
+{
+    StartingThread starting;
+    starting.run = run;
+    starting.arg = arg;
+    const int made = pthread_create(thread, attributes, RunStarted, &starting);
+    if (made == 0) {
+        std::unique_lock<std::mutex> hold(starting.lock);
+        starting.changed.wait(hold, [&] { return starting.started; });
+    }
+    return made;
+}
+
+} // namespace
+
+void IJackThreadsStartBeforeTheLibraryWaits()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { jack_set_thread_creator(MakeJackThread); });
+}
+
 bool IJackServerListening()
 {
+    IJackThreadsStartBeforeTheLibraryWaits();
     if (LibraryIsPipeWire()) return true;
     const std::string server = ServerName();
     const std::string uid = std::to_string(getuid());
@@ -184,8 +238,8 @@ IMidiJackClient* IMidiJackClient::Make(bool input, const char* clientName)
         client = jack_client_open(clientName, JackNoStartServer, &status);
     }
     if (!client) {
-        LogLine("MIDI: JACK server \"%s\" made no client \"%s\" (status 0x%x)", ServerName().c_str(), clientName,
-                unsigned(status));
+        LogLine("MIDI %s: JACK server \"%s\" made no client \"%s\" (status 0x%x)", input ? "input" : "output",
+                ServerName().c_str(), clientName, unsigned(status));
         return nullptr;
     }
     return new IMidiJackClient(client, input);

@@ -38,6 +38,9 @@ private:
 // would. Asked before every client is opened: when the library's open fails, a thread it started
 // may still start after the client was taken apart, and crash the host on a loaded machine.
 bool IJackServerListening();
+// From the first call on, every thread the JACK library starts in this process runs before the
+// library's call that starts it waits for it (IJackServerListening makes the call).
+void IJackThreadsStartBeforeTheLibraryWaits();
 
 // After a failed jack_activate. libjack gives up on an activation whose thread has not started
 // within its wait, but that thread may still start, and a closed client's memory would then be

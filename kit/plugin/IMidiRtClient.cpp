@@ -317,7 +317,10 @@ IMidiClient* IMakeRtMidiClient(RtMidi::Api api, bool input, const char* clientNa
     } catch (const std::exception&) {
         return nullptr;
     }
-    if (!client->Reaches()) return nullptr;
+    if (!client->Reaches()) {
+        if (jackName) LogLine("MIDI %s: the library made no JACK client \"%s\"", input ? "input" : "output", jackName);
+        return nullptr;
+    }
     if (input) return client.release();
     return new IMidiHandOver(client.release());
 }
