@@ -106,6 +106,9 @@ void* RunStarted(void* p)
     return run(arg);
 }
 
+std::atomic<bool> gMakingJackThreads{false}; // set once MakeJackThread is the library's
+thread_local unsigned tJackThreadsMade = 0;  // by MakeJackThread on this thread, for the life of the thread
+
 int MakeJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* arg)
 {
     StartingThread starting;
@@ -113,6 +116,7 @@ int MakeJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*
     starting.arg = arg;
     const int made = pthread_create(thread, attributes, RunStarted, &starting);
     if (made == 0) {
+        ++tJackThreadsMade;
         std::unique_lock<std::mutex> hold(starting.lock);
         starting.changed.wait(hold, [&] { return starting.started; });
     }
@@ -124,7 +128,20 @@ int MakeJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 void IJackThreadsStartBeforeTheLibraryWaits()
 {
     static std::once_flag once;
-    std::call_once(once, [] { jack_set_thread_creator(MakeJackThread); });
+    std::call_once(once, [] {
+        jack_set_thread_creator(MakeJackThread);
+        gMakingJackThreads = true;
+    });
+}
+
+unsigned IJackThreadsMadeHere()
+{
+    return tJackThreadsMade;
+}
+
+bool IJackCallLeftNoThread(unsigned madeBefore)
+{
+    return gMakingJackThreads && tJackThreadsMade == madeBefore;
 }
 
 bool IJackServerListening()
@@ -268,8 +285,9 @@ IMidiJackClient::~IMidiJackClient()
 {
     ClosePort();
     // Once this returns the server's thread of this client has ended. A client whose activation
-    // failed is left as it is: see Abandon.
-    if (!mAbandoned) {
+    // failed is left as it is (see Abandon), unless that activation made no thread: kept, its
+    // listener would go on taking the server's word on other clients, see IJackCallLeftNoThread.
+    if (!mAbandoned || mClosable) {
         IJackServerCall("close");
         jack_client_close(mClient);
     }
@@ -373,10 +391,12 @@ bool IMidiJackClient::OpenOwnPort(const char* portName)
         });
     mRunning = true;
     IJackServerCall("activate");
+    const unsigned threads = IJackThreadsMadeHere();
     if (jack_activate(mClient) != 0) {
         LogLine("MIDI: the JACK client could not be activated");
         ClosePort();
         Abandon();
+        mClosable = IJackCallLeftNoThread(threads);
         return false;
     }
     mActive = true;

@@ -198,6 +198,16 @@ TEST(MidiPortsLateThread, AFailedActivationLeavesTheClientToItsLateThreadAndTheN
         // The held thread starts after the instance has gone.
         LetHeldThreadsGo();
         Pause(500);
+        // A refusal that started no thread leaves nothing of its call to run: that client is closed,
+        // not kept with a listener hearing every client come and go. The library's own stays kept.
+        jack_client_t* asker = jack_client_open("qor-asker", JackNoStartServer, nullptr);
+        ASSERT_NE(asker, nullptr);
+        for (size_t i = std::strcmp(row.api, "jack") == 0 ? 0 : 1; i < gFailed.size(); ++i) {
+            char* uuid = jack_get_uuid_for_client_name(asker, gFailed[i].c_str());
+            EXPECT_EQ(uuid, nullptr) << gFailed[i] << " still open";
+            jack_free(uuid);
+        }
+        jack_client_close(asker);
         PortPlug next;
         EXPECT_GT(row.input ? OpenIn(next, synth) : OpenOut(next, synth), 0);
         EXPECT_TRUE(arrives(next, 2000));
