@@ -1,6 +1,6 @@
-// A machine so loaded that the JACK library's new thread starts only after the library gave up
-// waiting for it: the activation fails, and that thread still runs later. The client must not
-// have been closed under it.
+// A machine so loaded that the JACK library's new thread starts only after the library would
+// have given up waiting for it, and activations that fail: nothing may be closed under a thread
+// of the library that still runs, and nothing kept that need not be.
 #include <dlfcn.h>
 #include <errno.h>
 #include <execinfo.h>
@@ -69,8 +69,8 @@ void* StartLate(void* p)
 // Asked by the JACK library, directly or through the thread maker it was given.
 bool FromJack()
 {
-    void* callers[4];
-    const int depth = backtrace(callers, 4);
+    void* callers[5];
+    const int depth = backtrace(callers, 5);
     for (int i = 1; i < depth; ++i) {
         Dl_info info;
         if (dladdr(callers[i], &info) && info.dli_fname && std::strstr(info.dli_fname, "libjack")) return true;
@@ -100,9 +100,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 // How the next activations the test's thread asks for fail, in turn: their thread held, or
 // refused outright, as a loaded server refuses a client that starts no thread (the look client
 // beside the library's), once or from then on. A held thread no longer fails its activation,
-// which waits for it (see AThreadOfTheLibraryStartingLateOrNeverCrashesNothing). Our own client activates as its port opens; the
-// library's as its client is made, and says nothing of a failure. Read and written on the test's
-// thread only.
+// which waits for it (see AThreadOfTheLibraryStartingLateOrNeverCrashesNothing). Our own client
+// activates as its port opens; the library's as its client is made, and says nothing of a
+// failure. Read and written on the test's thread only.
 enum class Fail { kLate, kRefused, kRefusedEvermore };
 std::vector<Fail> gFailing;
 std::vector<std::string> gFailed; // the clients whose activation failed
@@ -272,7 +272,8 @@ TEST(MidiPortsLateThread, AThreadOfTheLibraryStartingLateOrNeverCrashesNothing)
                 EXPECT_LE(opened, 0);
                 const char* said = row.input ? "MIDI input: " : "MIDI output: ";
                 bool told = false;
-                for (const std::string& line : log.take()) told = told || line.find(said) != std::string::npos;
+                for (const std::string& line : log.take())
+                    told = told || (line.rfind(said, 0) == 0 && line.find(" made no ") != std::string::npos);
                 EXPECT_TRUE(told) << "no line tells which direction is absent";
                 EXPECT_GT(row.input ? OpenOut(plug, synth) : OpenIn(plug, synth), 0) << "the other direction";
             } else {
@@ -280,7 +281,7 @@ TEST(MidiPortsLateThread, AThreadOfTheLibraryStartingLateOrNeverCrashesNothing)
             }
         }
         LetHeldThreadsGo();
-        Pause(kHeldMs); // a thread the library gave up on starts by now
+        if (!row.never) Pause(kHeldMs); // a thread the library gave up on starts by now
         synth.Clear();
     }
     setenv("QOR_MIDI_API", "jack", 1);
