@@ -93,16 +93,22 @@ struct StartingThread {
     bool started = false; // set by the new thread under lock; the maker returns once it is
 };
 
+// Not inlined: the library may cancel its thread inside run, and the frame below run then never
+// returns, so it holds no scoped object (an address sanitizer would take its marks for the stack
+// of the next thread there).
+__attribute__((noinline)) void TellStarted(StartingThread* starting)
+{
+    std::lock_guard<std::mutex> hold(starting->lock); // the maker's frame lives until it is let go
+    starting->started = true;
+    starting->changed.notify_one();
+}
+
 void* RunStarted(void* p)
 {
     StartingThread* starting = static_cast<StartingThread*>(p);
     void* (*const run)(void*) = starting->run;
     void* const arg = starting->arg;
-    {
-        std::lock_guard<std::mutex> hold(starting->lock); // the maker's frame lives until it is let go
-        starting->started = true;
-        starting->changed.notify_one();
-    }
+    TellStarted(starting);
     return run(arg);
 }
 

@@ -55,15 +55,22 @@ struct Late {
     void* arg;
 };
 
+// Apart from StartLate, whose frame stays under a thread the JACK library cancels: see
+// TellStarted in the port layer.
+__attribute__((noinline)) void WaitToBeLetGo()
+{
+    std::unique_lock<std::mutex> hold(gHoldLock);
+    gLetGo.wait_for(hold, std::chrono::milliseconds(kHeldMs), [] { return !gHeld; });
+}
+
 void* StartLate(void* p)
 {
-    const Late late = *static_cast<Late*>(p);
-    delete static_cast<Late*>(p);
-    {
-        std::unique_lock<std::mutex> hold(gHoldLock);
-        gLetGo.wait_for(hold, std::chrono::milliseconds(kHeldMs), [] { return !gHeld; });
-    }
-    return late.run(late.arg);
+    Late* late = static_cast<Late*>(p);
+    void* (*const run)(void*) = late->run;
+    void* const arg = late->arg;
+    delete late;
+    WaitToBeLetGo();
+    return run(arg);
 }
 
 // Asked by the JACK library, directly or through the thread maker it was given.
