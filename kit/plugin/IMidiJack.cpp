@@ -5,9 +5,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +76,83 @@ std::string ServerName()
 
 } // namespace
 
+namespace
+{
+
+// The JACK library waits about a second for each thread it starts (a client's notification
+// listener and process thread, the process's message buffer) and, when one has not started by
+// then, gives up and frees what that thread was to use: started later, the thread crashes the
+// process. Every thread the library makes is made here instead, and the call returns only once
+// the thread runs, so the library's wait begins with its thread already going; a thread the
+// system cannot make fails at once, which the library survives.
+struct StartingThread {
+    void* (*run)(void*) = nullptr;
+    void* arg = nullptr;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false; // set by the new thread under lock; the maker returns once it is
+};
+
+// Not inlined: the library may cancel its thread inside run, and the frame below run then never
+// returns, so it holds no scoped object (an address sanitizer would take its marks for the stack
+// of the next thread there).
+__attribute__((noinline)) void TellStarted(StartingThread* starting)
+{
+    std::lock_guard<std::mutex> hold(starting->lock); // the maker's frame lives until it is let go
+    starting->started = true;
+    starting->changed.notify_one();
+}
+
+void* RunStarted(void* p)
+{
+    StartingThread* starting = static_cast<StartingThread*>(p);
+    void* (*const run)(void*) = starting->run;
+    void* const arg = starting->arg;
+    TellStarted(starting);
+    return run(arg);
+}
+
+std::atomic<bool> gMakingJackThreads{false}; // set once MakeJackThread is the library's
+thread_local unsigned tJackThreadsMade = 0;  // by MakeJackThread on this thread, for the life of the thread
+
+int MakeJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* arg)
+{
+    StartingThread starting;
+    starting.run = run;
+    starting.arg = arg;
+    const int made = pthread_create(thread, attributes, RunStarted, &starting);
+    if (made == 0) {
+        ++tJackThreadsMade;
+        std::unique_lock<std::mutex> hold(starting.lock);
+        starting.changed.wait(hold, [&] { return starting.started; });
+    }
+    return made;
+}
+
+} // namespace
+
+void IJackThreadsStartBeforeTheLibraryWaits()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_thread_creator(MakeJackThread);
+        gMakingJackThreads = true;
+    });
+}
+
+unsigned IJackThreadsMadeHere()
+{
+    return tJackThreadsMade;
+}
+
+bool IJackCallLeftNoThread(unsigned madeBefore)
+{
+    return gMakingJackThreads && tJackThreadsMade == madeBefore;
+}
+
 bool IJackServerListening()
 {
+    IJackThreadsStartBeforeTheLibraryWaits();
     if (LibraryIsPipeWire()) return true;
     const std::string server = ServerName();
     const std::string uid = std::to_string(getuid());
@@ -184,8 +261,8 @@ IMidiJackClient* IMidiJackClient::Make(bool input, const char* clientName)
         client = jack_client_open(clientName, JackNoStartServer, &status);
     }
     if (!client) {
-        LogLine("MIDI: JACK server \"%s\" made no client \"%s\" (status 0x%x)", ServerName().c_str(), clientName,
-                unsigned(status));
+        LogLine("MIDI %s: JACK server \"%s\" made no client \"%s\" (status 0x%x)", input ? "input" : "output",
+                ServerName().c_str(), clientName, unsigned(status));
         return nullptr;
     }
     return new IMidiJackClient(client, input);
@@ -214,8 +291,9 @@ IMidiJackClient::~IMidiJackClient()
 {
     ClosePort();
     // Once this returns the server's thread of this client has ended. A client whose activation
-    // failed is left as it is: see Abandon.
-    if (!mAbandoned) {
+    // failed is left as it is (see Abandon), unless that activation made no thread: kept, its
+    // listener would go on taking the server's word on other clients, see IJackCallLeftNoThread.
+    if (!mAbandoned || mClosable) {
         IJackServerCall("close");
         jack_client_close(mClient);
     }
@@ -319,10 +397,12 @@ bool IMidiJackClient::OpenOwnPort(const char* portName)
         });
     mRunning = true;
     IJackServerCall("activate");
+    const unsigned threads = IJackThreadsMadeHere();
     if (jack_activate(mClient) != 0) {
         LogLine("MIDI: the JACK client could not be activated");
         ClosePort();
         Abandon();
+        mClosable = IJackCallLeftNoThread(threads);
         return false;
     }
     mActive = true;

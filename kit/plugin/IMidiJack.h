@@ -38,6 +38,18 @@ private:
 // would. Asked before every client is opened: when the library's open fails, a thread it started
 // may still start after the client was taken apart, and crash the host on a loaded machine.
 bool IJackServerListening();
+// From the first call on, every thread the JACK library starts in this process runs before the
+// library's call that starts it waits for it (IJackServerListening makes the call).
+void IJackThreadsStartBeforeTheLibraryWaits();
+// Threads the JACK library has made from the calling thread, counted from the call above on.
+unsigned IJackThreadsMadeHere();
+// After a failed call of the JACK library begun when IJackThreadsMadeHere() was madeBefore: the
+// call started no thread, so nothing of it runs later and its client may be closed. A client kept
+// instead has a listener that hears of every client's coming and going, and the JACK library keeps
+// one table of them for the whole process: heard late, on a loaded machine, the going of a client
+// whose number a new client of ours has taken since takes the new one's entry away, and the new
+// one's process thread then crashes the host.
+bool IJackCallLeftNoThread(unsigned madeBefore);
 
 // After a failed jack_activate. libjack gives up on an activation whose thread has not started
 // within its wait, but that thread may still start, and a closed client's memory would then be
@@ -105,6 +117,7 @@ private:
     std::atomic<bool> mInProcess{false}; // a process callback is under way
     std::atomic<bool> mServerGone{false};
     bool mAbandoned = false; // opens and closes only, on one thread at a time
+    bool mClosable = false;  // abandoned, its failed activation made no thread: closed when deleted
     std::atomic<size_t> mDropped{0}; // incoming messages the queue had no room for
     std::atomic<size_t> mUnread{0};  // incoming messages the server's buffer no longer held
     std::mutex mTargetLock;

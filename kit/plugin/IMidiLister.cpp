@@ -143,7 +143,9 @@ private:
         jack_set_port_registration_callback(mClient, OnPort, this);
         jack_set_client_registration_callback(mClient, OnClient, this);
         jack_set_port_connect_callback(mClient, OnConnect, this);
+        const unsigned threads = IJackThreadsMadeHere();
         mActive = jack_activate(mClient) == 0; // inactive, it still lists: the follower looks by itself
+        mClosable = mActive || IJackCallLeftNoThread(threads);
         if (!mActive) IAbandonJackClient(mClient);
         return true;
     }
@@ -188,15 +190,16 @@ private:
     }
     void Drop()
     {
-        if (mClient && mActive) jack_client_close(mClient); // see IAbandonJackClient
+        if (mClient && mClosable) jack_client_close(mClient); // see IAbandonJackClient
         mClient = nullptr;
-        mActive = false;
+        mActive = mClosable = false;
         mGone = false;
     }
     const Wake mWake;
     void* const mData;
     jack_client_t* mClient = nullptr;
     bool mActive = false;
+    bool mClosable = false; // active, or its failed activation made no thread (IJackCallLeftNoThread)
     std::atomic<bool> mGone{false};
     // What the notices told of a port, by its name, in the server's order.
     struct Heard {

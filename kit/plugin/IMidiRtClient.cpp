@@ -219,10 +219,16 @@ private:
             if (!looker) continue;
             mLooker = looker;
             jack_set_port_registration_callback(mLooker, OnRegistration, this);
+            const unsigned threads = IJackThreadsMadeHere();
             mLookerActive = jack_activate(mLooker) == 0;
             if (mLookerActive) break;
             LogLine("MIDI: the look client \"%s\" could not be activated (%d of %d)", name.c_str(), mLooks, kLooks);
-            IAbandonJackClient(mLooker);
+            if (IJackCallLeftNoThread(threads)) {
+                jack_client_close(mLooker);
+                mLooker = nullptr;
+            } else {
+                IAbandonJackClient(mLooker);
+            }
         }
         return mLookerActive;
     }
@@ -317,7 +323,10 @@ IMidiClient* IMakeRtMidiClient(RtMidi::Api api, bool input, const char* clientNa
     } catch (const std::exception&) {
         return nullptr;
     }
-    if (!client->Reaches()) return nullptr;
+    if (!client->Reaches()) {
+        if (jackName) LogLine("MIDI %s: the library made no JACK client \"%s\"", input ? "input" : "output", jackName);
+        return nullptr;
+    }
     if (input) return client.release();
     return new IMidiHandOver(client.release());
 }

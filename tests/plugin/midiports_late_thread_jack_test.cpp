@@ -1,13 +1,16 @@
-// A machine so loaded that the JACK library's new thread starts only after the library gave up
-// waiting for it: the activation fails, and that thread still runs later. The client must not
-// have been closed under it.
+// A machine so loaded that the JACK library's new thread starts only after the library would
+// have given up waiting for it, and activations that fail: nothing may be closed under a thread
+// of the library that still runs, and nothing kept that need not be.
 #include <dlfcn.h>
+#include <errno.h>
+#include <execinfo.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +27,10 @@
 namespace {
 
 // Threads the JACK library makes from the test's own thread while this is set start only once
-// it is cleared again: later than the library waits for them, however loaded the machine.
+// they are let go, or kHeldMs later: later than the library waits for them (about a second).
 std::atomic<bool> gHoldThreads{false};
+std::atomic<bool> gNoThreads{false}; // while set, the system makes none of them
+const int kHeldMs = 1500;
 std::atomic<int> gJackThreads{0}; // made by the JACK library from the test's thread
 pthread_t gTestThread;
 
@@ -50,21 +55,34 @@ struct Late {
     void* arg;
 };
 
-void* StartLate(void* p)
+// Apart from StartLate, whose frame stays under a thread the JACK library cancels: see
+// TellStarted in the port layer.
+__attribute__((noinline)) void WaitToBeLetGo()
 {
-    const Late late = *static_cast<Late*>(p);
-    delete static_cast<Late*>(p);
-    {
-        std::unique_lock<std::mutex> hold(gHoldLock);
-        gLetGo.wait(hold, [] { return !gHeld; });
-    }
-    return late.run(late.arg);
+    std::unique_lock<std::mutex> hold(gHoldLock);
+    gLetGo.wait_for(hold, std::chrono::milliseconds(kHeldMs), [] { return !gHeld; });
 }
 
-bool FromJack(void* caller)
+void* StartLate(void* p)
 {
-    Dl_info info;
-    return dladdr(caller, &info) && info.dli_fname && std::strstr(info.dli_fname, "libjack");
+    Late* late = static_cast<Late*>(p);
+    void* (*const run)(void*) = late->run;
+    void* const arg = late->arg;
+    delete late;
+    WaitToBeLetGo();
+    return run(arg);
+}
+
+// Asked by the JACK library, directly or through the thread maker it was given.
+bool FromJack()
+{
+    void* callers[5];
+    const int depth = backtrace(callers, 5);
+    for (int i = 1; i < depth; ++i) {
+        Dl_info info;
+        if (dladdr(callers[i], &info) && info.dli_fname && std::strstr(info.dli_fname, "libjack")) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -74,8 +92,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (pthread_equal(pthread_self(), gTestThread) && FromJack(__builtin_return_address(0))) {
+    if (pthread_equal(pthread_self(), gTestThread) && FromJack()) {
         ++gJackThreads;
+        if (gNoThreads) return EAGAIN;
         if (gHoldThreads) {
             std::lock_guard<std::mutex> hold(gHoldLock);
             gHeld = true;
@@ -87,9 +106,10 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 
 // How the next activations the test's thread asks for fail, in turn: their thread held, or
 // refused outright, as a loaded server refuses a client that starts no thread (the look client
-// beside the library's), once or from then on. Our own client activates as its port opens; the
-// library's as its client is made, and says nothing of a failure. Read and written on the test's
-// thread only.
+// beside the library's), once or from then on. A held thread no longer fails its activation,
+// which waits for it (see AThreadOfTheLibraryStartingLateOrNeverCrashesNothing). Our own client
+// activates as its port opens; the library's as its client is made, and says nothing of a
+// failure. Read and written on the test's thread only.
 enum class Fail { kLate, kRefused, kRefusedEvermore };
 std::vector<Fail> gFailing;
 std::vector<std::string> gFailed; // the clients whose activation failed
@@ -118,12 +138,12 @@ TEST(MidiPortsLateThread, AFailedActivationLeavesTheClientToItsLateThreadAndTheN
         const char* api;
         bool input;
         std::vector<Fail> failing; // the client's activation, then the library's look client's
-    } rows[] = {{"jack", false, {Fail::kLate}},
-                {"rtjack", false, {Fail::kLate}},
-                {"rtjack", true, {Fail::kLate}},
-                {"rtjack", false, {Fail::kLate, Fail::kRefused}},
-                {"rtjack", true, {Fail::kLate, Fail::kRefused}},
-                {"rtjack", false, {Fail::kLate, Fail::kRefusedEvermore}}};
+    } rows[] = {{"jack", false, {Fail::kRefused}},
+                {"rtjack", false, {Fail::kRefused}},
+                {"rtjack", true, {Fail::kRefused}},
+                {"rtjack", false, {Fail::kRefused, Fail::kRefused}},
+                {"rtjack", true, {Fail::kRefused, Fail::kRefused}},
+                {"rtjack", false, {Fail::kRefused, Fail::kRefusedEvermore}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.api) + (row.input ? " input" : " output") +
                      (row.failing.size() < 2                         ? ""
@@ -188,6 +208,16 @@ TEST(MidiPortsLateThread, AFailedActivationLeavesTheClientToItsLateThreadAndTheN
         // The held thread starts after the instance has gone.
         LetHeldThreadsGo();
         Pause(500);
+        // A refusal that started no thread leaves nothing of its call to run: that client is closed,
+        // not kept with a listener hearing every client come and go. The library's own stays kept.
+        jack_client_t* asker = jack_client_open("qor-asker", JackNoStartServer, nullptr);
+        ASSERT_NE(asker, nullptr);
+        for (size_t i = std::strcmp(row.api, "jack") == 0 ? 0 : 1; i < gFailed.size(); ++i) {
+            char* uuid = jack_get_uuid_for_client_name(asker, gFailed[i].c_str());
+            EXPECT_EQ(uuid, nullptr) << gFailed[i] << " still open";
+            jack_free(uuid);
+        }
+        jack_client_close(asker);
         PortPlug next;
         EXPECT_GT(row.input ? OpenIn(next, synth) : OpenOut(next, synth), 0);
         EXPECT_TRUE(arrives(next, 2000));
@@ -219,6 +249,50 @@ TEST(MidiPortsLateThread, AListingClientWhoseThreadCameLateIsKeptPastItsInstance
         Pause(500);
         PortPlug next;
         EXPECT_GT(input ? OpenIn(next, synth) : OpenOut(next, synth), 0);
+    }
+    setenv("QOR_MIDI_API", "jack", 1);
+}
+
+// The JACK library frees what a thread of its own was to use when that thread has not started
+// within its wait: a client's listener when the client is made, its process thread when it is
+// activated. Late, each such thread delays the call; one the system cannot make fails it, and
+// the other direction goes on.
+TEST(MidiPortsLateThread, AThreadOfTheLibraryStartingLateOrNeverCrashesNothing)
+{
+    gTestThread = pthread_self();
+    SynthSide synth;
+    ASSERT_TRUE(synth.Ok());
+    const struct {
+        const char* api;
+        bool input;
+        bool never; // else late
+    } rows[] = {{"jack", false, false}, {"rtjack", true, false}, {"jack", true, true}, {"rtjack", false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.api) + (row.input ? " input" : " output") + (row.never ? ", never" : ", late"));
+        setenv("QOR_MIDI_API", row.api, 1);
+        testsupport::KeptLog log;
+        {
+            PortPlug plug;
+            gJackThreads = 0;
+            (row.never ? gNoThreads : gHoldThreads) = true;
+            const int opened = row.input ? OpenIn(plug, synth) : OpenOut(plug, synth);
+            gNoThreads = gHoldThreads = false;
+            EXPECT_GT(gJackThreads, 0) << "the library made no thread";
+            if (row.never) {
+                EXPECT_LE(opened, 0);
+                const char* said = row.input ? "MIDI input: " : "MIDI output: ";
+                bool told = false;
+                for (const std::string& line : log.take())
+                    told = told || (line.rfind(said, 0) == 0 && line.find(" made no ") != std::string::npos);
+                EXPECT_TRUE(told) << "no line tells which direction is absent";
+                EXPECT_GT(row.input ? OpenOut(plug, synth) : OpenIn(plug, synth), 0) << "the other direction";
+            } else {
+                EXPECT_GT(opened, 0);
+            }
+        }
+        LetHeldThreadsGo();
+        if (!row.never) Pause(kHeldMs); // a thread the library gave up on starts by now
+        synth.Clear();
     }
     setenv("QOR_MIDI_API", "jack", 1);
 }
