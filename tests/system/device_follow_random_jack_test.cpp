@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -172,8 +173,9 @@ struct Problems {
     std::vector<std::string> list;
     std::string log; // the port layer's last lines, for the one who reads a failure
     // Asked once something was found, and false too when the host did not end by itself after
-    // its close: a stall is excused only while it answers and ends. A host one of whose JACK
-    // threads hangs answers, and makes the server's stall lines itself, but cannot end.
+    // its close while the server answered: a stall is excused only while it answers and ends. A
+    // host one of whose JACK threads hangs answers, and makes the server's stall lines itself, but
+    // cannot end.
     bool hostAnswers = true;
     std::string hostPid; // every JACK client of the host carries it in its name
     void Add(int step, const std::string& what) { list.push_back("step " + std::to_string(step) + ": " + what); }
@@ -195,6 +197,15 @@ bool StalledByAnother(const ServerLog& server, size_t mark, const std::string& h
     return !holders.empty() && std::none_of(holders.begin(), holders.end(), ours);
 }
 
+// Whether the server named a client of the host as not finishing its cycle since the mark.
+bool HeldByHost(const ServerLog& server, size_t mark, const std::string& hostPid)
+{
+    const std::vector<std::string> holders = server.Holders(mark);
+    return !hostPid.empty() && std::any_of(holders.begin(), holders.end(), [&](const std::string& c) {
+               return c.find(hostPid) != std::string::npos;
+           });
+}
+
 class FollowRun;
 // The sequence running, for the watchdog that judges one held up: where the server's log stood
 // as it began, and its host to ask.
@@ -208,10 +219,18 @@ struct Running {
 // A close of the test's own client left running: the process ends without its library's exit.
 std::atomic<bool> gCloseHeld{false};
 
+// Whether the server answers a client's open within a few seconds, asked from a process of its
+// own, so that a request left waiting holds nothing of this one. A stalled server logs its stall only
+// once its wait ends (ten of its time-outs), and one that wedged may never log it: this asks.
+bool ServerAnswers()
+{
+    return std::system("timeout -k 1 5 jack_lsp >/dev/null 2>&1") == 0;
+}
+
 // How long a close may take in all, asked once kCloseWait has passed: no longer, or, when the server logged
-// a stall since the sequence began, until it has given up on the client that held it (ten of its
-// time-outs) and a little more. A host that has not ended by then never will: a thread of its own
-// hangs, whoever the server's lines name.
+// a stall since the sequence began or does not answer now, until it has given up on the client that
+// held it (ten of its time-outs) and a little more. A host that has not ended by then while the server
+// answers never will: a thread of its own hangs, whoever the server's lines name.
 std::chrono::seconds CloseWait()
 {
     size_t from;
@@ -219,9 +238,29 @@ std::chrono::seconds CloseWait()
         std::lock_guard<std::mutex> hold(gRunning.lock);
         from = gRunning.logFrom;
     }
-    if (ServerLog().Stalls(from).empty()) return kCloseWait;
+    if (ServerLog().Stalls(from).empty() && ServerAnswers()) return kCloseWait;
+    // The fixture's own time-out unless the server keeps its own ("default"), which is shorter.
     const char* ms = std::getenv("QOR_JACK_TIMEOUT_MS");
-    return std::chrono::seconds(10 * (ms && *ms ? std::atol(ms) : 10000) / 1000 + 20);
+    const long timeoutMs = ms && std::isdigit(static_cast<unsigned char>(*ms)) ? std::atol(ms) : 10000;
+    return std::max(kCloseWait, std::chrono::seconds(10 * timeoutMs / 1000 + 20));
+}
+
+// A close waits no later than this: the watchdog judges what still runs soon after.
+Clock::time_point CloseCap(Clock::time_point until)
+{
+    return gDeadline == Clock::time_point::max() ? until : std::min(until, gDeadline + std::chrono::seconds(5));
+}
+
+// The fixture's server started afresh (its name and process file follow from its log's path);
+// false without a fixture or when it did not come back.
+bool FreshServer(const ServerLog& server)
+{
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string& log = server.Path();
+    if (!name || log.size() < 4 || log.compare(log.size() - 4, 4, ".log") != 0) return false;
+    const std::string cmd = "'" + testsupport::sourceDir() + "/scripts/jack-fixture.sh' restart '" + name + "' '" +
+                            log.substr(0, log.size() - 4) + ".pid' >/dev/null";
+    return std::system(cmd.c_str()) == 0;
 }
 
 class FollowRun
@@ -254,6 +293,7 @@ public:
         std::lock_guard<std::mutex> hold(mProbeLock);
         return mProblems.hostPid;
     }
+    bool CloseHeldByServer() const { return mCloseHeldByServer; }
     bool HostAnswers()
     {
         std::lock_guard<std::mutex> hold(mProbeLock);
@@ -286,8 +326,15 @@ public:
         });
         if (!mProblems.list.empty()) {
             mProblems.log = MidiLogLines();
-            if (mHost && !(mProblems.hostAnswers = HostAnswers()))
+            if (mHost && !(mProblems.hostAnswers = HostAnswers())) {
                 mProblems.Add(mStep, "the host does not answer at all");
+                // A user's choice of device is a call to the server, which holds the host as long
+                // as the server does not answer: what the host does then is the server's.
+                if (!ServerAnswers()) {
+                    mProblems.Add(mStep, "nor does the server");
+                    mProblems.hostAnswers = true;
+                }
+            }
         }
         // A host held up by a stalled server ends once the server gives up: its log tells then.
         const std::string killed = CloseHost();
@@ -295,7 +342,8 @@ public:
         guard.join();
         if (!killed.empty()) {
             mProblems.Add(mStep, killed);
-            mProblems.hostAnswers = false;
+            // A close ends only once the server answers it: one never answered judges nothing of the host.
+            mProblems.hostAnswers = mProblems.hostAnswers && mCloseHeldByServer;
         }
         if (!CloseCheckClient()) mProblems.Add(mStep, "the test's own JACK client did not close in time");
         return mProblems;
@@ -642,21 +690,23 @@ private:
         int status;
         std::string killed;
         const auto from = Clock::now();
-        auto until = from + kCloseWait;
+        auto until = CloseCap(from + kCloseWait);
         bool widened = false;
         for (int i = 1; waitpid(mHostPid, &status, WNOHANG) != mHostPid; ++i) {
             if (Clock::now() >= until && !widened) {
                 widened = true;
-                until = from + CloseWait();
+                until = CloseCap(from + CloseWait());
             }
             // Looked at every few seconds: no need to read its state more often.
-            if (i % 50 == 0 && HostStopped())
+            const bool stopped = i % 50 == 0 && HostStopped();
+            if (stopped)
                 killed = "the host, stopped, did not end after its close";
             else if (Clock::now() >= until)
                 killed = "the host did not end within " +
                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(until - from).count()) +
                          " s of its close";
             if (!killed.empty()) {
+                mCloseHeldByServer = !stopped && !ServerAnswers();
                 // One whose threads another process holds (a debugger) may stay unreaped: left then.
                 kill(mHostPid, SIGKILL);
                 for (int j = 0; j < 100 && waitpid(mHostPid, &status, WNOHANG) == 0; ++j)
@@ -684,8 +734,10 @@ private:
             jack_client_close(client);
             closing->set_value();
         }).detach();
-        if (closed.wait_for(kCloseWait) == std::future_status::ready) return true;
-        if (closed.wait_for(CloseWait() - kCloseWait) == std::future_status::ready) return true;
+        const auto from = Clock::now();
+        if (closed.wait_until(CloseCap(from + kCloseWait)) == std::future_status::ready) return true;
+        if (ServerAnswers() && closed.wait_until(CloseCap(from + CloseWait())) == std::future_status::ready)
+            return true;
         gCloseHeld = true;
         return false;
     }
@@ -729,6 +781,9 @@ private:
     Chosen mChosen = mQ.chosen;
     bool mRecalled = false;
     bool mStalled = false;
+    // Set by CloseHost when the host had to be killed while the server did not answer; read by Run and
+    // RunSequence.
+    bool mCloseHeldByServer = false;
     int mStep = 0;
     testsupport::TempDir mDir;
     const std::string mOut = mDir.file("host.txt");
@@ -751,17 +806,8 @@ private:
     Problems mProblems;
 };
 
-// The fixture's server started afresh (its name and process file follow from its log's path);
-// false without a fixture or when it did not come back.
-bool FreshServer(const ServerLog& server)
-{
-    const char* name = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string& log = server.Path();
-    if (!name || log.size() < 4 || log.compare(log.size() - 4, 4, ".log") != 0) return false;
-    const std::string cmd = "'" + testsupport::sourceDir() + "/scripts/jack-fixture.sh' restart '" + name + "' '" +
-                            log.substr(0, log.size() - 4) + ".pid' >/dev/null";
-    return std::system(cmd.c_str()) == 0;
-}
+// What a sequence run again takes at most, its host's close included, on a loaded machine.
+constexpr std::chrono::seconds kRerunTime(45);
 
 // False once the server stalled or the time is up: nothing after it can be judged. A stall
 // excuses a sequence only when the server's log names another client as its holder, or the
@@ -782,14 +828,16 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
     FollowRun run(q, again);
     const Problems found = run.Run();
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began);
-    const std::vector<std::string> stalls = server.Stalls(from);
+    std::vector<std::string> stalls = server.Stalls(from);
+    if (run.CloseHeldByServer()) stalls.push_back("(the server did not answer while the host closed)");
     std::string all, told;
     for (const std::string& p : found.list) all += "\n  " + p;
     for (const std::string& line : stalls) told += "\n    " + line;
     bool excused;
     {
         std::lock_guard<std::mutex> hold(gRunning.lock);
-        excused = !found.list.empty() && found.hostAnswers && !gRunning.failed && !stalls.empty() && !again;
+        excused = !found.list.empty() && found.hostAnswers && !gRunning.failed && !stalls.empty() && !again &&
+                  !HeldByHost(server, from, found.hostPid);
         gRunning.failed = gRunning.failed || (!found.list.empty() && !excused);
     }
     const char* verdict = found.list.empty() ? "passed" : excused ? "SERVER STALLED" : "FAILED";
@@ -798,12 +846,15 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
     if (!found.list.empty() && !excused)
         ADD_FAILURE() << "FAILING " << q.Describe() << all << "\n  log:" << found.log
                       << (stalls.empty() ? "" : "\n  server log:") << told;
-    if (excused && !StalledByAnother(server, from, found.hostPid)) {
+    // Run again on a fresh server, unless another client held it up, or a close of the test's own
+    // is still held (the library would meet the server's restart with it), or the time is too short.
+    if (excused && !StalledByAnother(server, from, found.hostPid) && !gCloseHeld &&
+        Clock::now() + kRerunTime < gDeadline) {
         std::printf("STALLED %s (%lld s): run again on a fresh server%s\n  server log:%s\n", q.Describe().c_str(),
                     static_cast<long long>(took.count()), all.c_str(), told.c_str());
         run.Keep("stalled", server.Path());
         std::fflush(stdout);
-        if (!FreshServer(server) || Clock::now() >= gDeadline) {
+        if (!FreshServer(server)) {
             ADD_FAILURE() << "FAILING " << q.Describe() << ": a stall that could not be tried again" << all;
             return false;
         }
@@ -861,15 +912,17 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
             while (!ended && Clock::now() < last) std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (ended) return;
             std::lock_guard<std::mutex> hold(gRunning.lock);
-            const std::vector<std::string> stalls = server.Stalls(gRunning.logFrom);
+            std::vector<std::string> stalls = server.Stalls(gRunning.logFrom);
+            // A stall still going has logged nothing yet.
+            if (stalls.empty() && !ServerAnswers()) stalls.push_back("(the server does not answer)");
             std::string told;
             for (const std::string& line : stalls) told += "\n    " + line;
             const std::string host = gRunning.run ? gRunning.run->HostPid() : "";
             const char* why = gRunning.failed                                ? "and a failure was recorded"
                               : gRunning.run && !gRunning.run->HostAnswers() ? "and its host does not answer"
                               : stalls.empty()                               ? "and the server did not stall"
-                              : !StalledByAnother(server, gRunning.logFrom, host)
-                                  ? "and the server names no client but the host's as holding it up"
+                              : HeldByHost(server, gRunning.logFrom, host)
+                                  ? "and the server names the host's client as holding it up"
                                   : nullptr;
             if (why) {
                 std::printf("FAILED: a sequence was still running at the test's end, %s\n  server log:%s\n", why,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
@@ -35,6 +36,7 @@ bool SimProcess::start(const std::string& exe, const std::vector<std::string>& a
     }
     // Writing to a program that has died must not end the caller.
     std::signal(SIGPIPE, SIG_IGN);
+    exe_ = exe;
     std::vector<std::string> all = {exe};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -66,7 +68,14 @@ bool SimProcess::start(const std::string& exe, const std::vector<std::string>& a
     std::string line;
     if (!readLine(line, timeoutMs) || line.rfind("ready ", 0) != 0) {
         error = "no ready line from " + exe + (line.empty() ? "" : ": " + line);
+        const pid_t pid = pid_;
         stop();
+        // How it ended tells a crash at start from a slow one.
+        const std::string which = " (process " + std::to_string(pid);
+        if (WIFSIGNALED(waitStatus_))
+            error += which + " ended by signal " + std::to_string(WTERMSIG(waitStatus_)) + ")";
+        else if (WIFEXITED(waitStatus_))
+            error += which + " exited " + std::to_string(WEXITSTATUS(waitStatus_)) + ")";
         return false;
     }
     std::istringstream words(line.substr(6));
@@ -107,21 +116,30 @@ void SimProcess::command(const std::string& line)
     (void)w;
 }
 
+namespace {
+constexpr int kQuitWaitMs = 5000;
+}
+
 int SimProcess::stop()
 {
     if (pid_ <= 0) return 0;
     command("quit");
     int status = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kQuitWaitMs / 50; ++i) {
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            waitStatus_ = status;
             pid_ = -1;
             closePipes();
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // Said: a JACK client killed mid-cycle holds a synchronous server up, every client with it.
+    std::fprintf(stderr, "launcher: %s (process %d) did not quit within %d s: killed\n", exe_.c_str(), int(pid_),
+                 kQuitWaitMs / 1000);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
+    waitStatus_ = status;
     pid_ = -1;
     closePipes();
     return -1;

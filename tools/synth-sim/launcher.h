@@ -24,8 +24,8 @@ public:
     // One line of its standard output (answers to stats, dump and option).
     bool readLine(std::string& line, int timeoutMs);
     void command(const std::string& line);
-    // Asks it to quit and waits; stops it by its process id when it does not. Returns its exit
-    // status, or -1 when it had to be killed.
+    // Asks it to quit and waits (up to 5 s); stops it by its process id when it does not. Returns
+    // its exit status, or -1 when it had to be killed.
     int stop();
 
     // Full JACK port names from the ready line: where to send, where to listen.
@@ -37,6 +37,8 @@ public:
 private:
     void closePipes();
     pid_t pid_ = -1;
+    std::string exe_;
+    int waitStatus_ = 0; // as waitpid gave it, once stop() reaped the process
     int toSim_ = -1, fromSim_ = -1;
     std::string buffer_;
     std::string inputPort_, outputPort_;
