@@ -294,6 +294,7 @@ public:
         return mProblems.hostPid;
     }
     bool CloseHeldByServer() const { return mCloseHeldByServer; }
+    bool ServerSilentAtStart() const { return mServerSilentAtStart; }
     bool HostAnswers()
     {
         std::lock_guard<std::mutex> hold(mProbeLock);
@@ -319,7 +320,8 @@ public:
                 if (Clock::now() < until) continue;
                 if (widened) break;
                 widened = true;
-                until = from + CloseWait() + std::chrono::seconds(10);
+                // Never before the close's own wait, which begins a little later.
+                until = from + CloseWait() + kCloseWait + std::chrono::seconds(10);
             }
             const pid_t pid = mHostToKill;
             if (!closed && pid > 0 && kill(pid, SIGKILL) == 0) mGuardKilled = true;
@@ -415,7 +417,7 @@ private:
             holder = std::make_unique<synthsim::SimProcess>();
             std::string error;
             if (!holder->start(PORT_HOLDER_EXE, {mName, t.holder == 2 ? "1" : "0"}, error))
-                mProblems.Add(n, "the holder could not take the names: " + error);
+                StartFailed(n, "the holder could not take the names: " + error);
         }
         if (t.knob) ask("setparam " + std::to_string(kCutoff) + " " + std::to_string(mValue = mValue % 120 + 1));
         if (t.rechoose) {
@@ -527,7 +529,7 @@ private:
         if (replyDelayMs) args.insert(args.end(), {"--reply-delay-ms", std::to_string(replyDelayMs)});
         std::string error;
         if (mSim->start(SYNTH_SIM_EXE, args, error)) return true;
-        mProblems.Add(mRuns, "the simulator did not start: " + error);
+        StartFailed(mRuns, "the simulator did not start: " + error);
         mSim.reset();
         return false;
     }
@@ -538,11 +540,18 @@ private:
         std::string error;
         if (!mTwin->start(SYNTH_SIM_EXE, {"--name", mName + "t", "--device-id", "15", "--record", mTwinRecord},
                           error)) {
-            mProblems.Add(0, "the twin did not start: " + error);
+            StartFailed(0, "the twin did not start: " + error);
             mTwin.reset();
         }
     }
 
+    // A program of the test's that did not start while the server did not answer: its activation
+    // waits on the server, which logs nothing of it until its own wait ends.
+    void StartFailed(int step, const std::string& what)
+    {
+        mProblems.Add(step, what);
+        mServerSilentAtStart = mServerSilentAtStart || !ServerAnswers();
+    }
     void send(const std::string& lines) { hostscript::send(mHost, lines); }
     // The host's reply; a host that does not answer ends the sequence, said once.
     std::string ask(const std::string& command)
@@ -716,7 +725,10 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         mHostToKill = -1;
-        if (killed.empty() && mGuardKilled) killed = "the host, its script no longer read, was killed after its close";
+        if (killed.empty() && mGuardKilled) {
+            killed = "the host, its script no longer read, was killed after its close";
+            mCloseHeldByServer = !ServerAnswers();
+        }
         std::lock_guard<std::mutex> hold(mProbeLock);
         mHostPid = -1;
         return killed;
@@ -784,6 +796,7 @@ private:
     // Set by CloseHost when the host had to be killed while the server did not answer; read by Run and
     // RunSequence.
     bool mCloseHeldByServer = false;
+    bool mServerSilentAtStart = false; // set by StartFailed, read by RunSequence
     int mStep = 0;
     testsupport::TempDir mDir;
     const std::string mOut = mDir.file("host.txt");
@@ -830,6 +843,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began);
     std::vector<std::string> stalls = server.Stalls(from);
     if (run.CloseHeldByServer()) stalls.push_back("(the server did not answer while the host closed)");
+    if (run.ServerSilentAtStart()) stalls.push_back("(the server did not answer as a program of the test's started)");
     std::string all, told;
     for (const std::string& p : found.list) all += "\n  " + p;
     for (const std::string& line : stalls) told += "\n    " + line;
