@@ -356,7 +356,7 @@ bool IMidiJackClient::OpenPort(unsigned number, const char* portName)
         LogLine("MIDI: JACK has no port number %u", number);
         return false;
     }
-    if (!OpenOwnPort(portName)) return false;
+    if (!OpenOwnPort(portName, true)) return false;
     {
         std::lock_guard<std::mutex> hold(mTargetLock);
         mTarget = target;
@@ -376,7 +376,7 @@ bool IMidiJackClient::OpenPort(unsigned number, const char* portName)
     return true;
 }
 
-bool IMidiJackClient::OpenOwnPort(const char* portName)
+bool IMidiJackClient::OpenOwnPort(const char* portName, bool untilConnected)
 {
     ClosePort();
     if (mServerGone) return false;
@@ -395,6 +395,7 @@ bool IMidiJackClient::OpenOwnPort(const char* portName)
             KIT_NameThisThread("jack-in");
             Deliver();
         });
+    mHeld = untilConnected && !mInput;
     mRunning = true;
     IJackServerCall("activate");
     const unsigned threads = IJackThreadsMadeHere();
@@ -507,6 +508,13 @@ int IMidiJackClient::Process(jack_nframes_t frames, void* arg)
 void IMidiJackClient::PutOut(void* buffer)
 {
     jack_midi_clear_buffer(buffer);
+    // The server applies a connection from a later cycle than the one that brought the client's
+    // activation, and a late callback may run that one after a send: what it took out would go
+    // nowhere, though sent. So nothing leaves before a cycle shows the connection.
+    if (mHeld) {
+        if (jack_port_connected(mPort) <= 0) return;
+        mHeld = false;
+    }
     uint32_t size;
     while (mQueue.ReadSpace() >= sizeof size) {
         mQueue.Peek(&size, sizeof size);

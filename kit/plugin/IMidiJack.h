@@ -72,7 +72,9 @@ public:
     std::string PortName(unsigned number) override;
     bool OpenPort(unsigned number, const char* portName) override;
     // Opens our port without connecting it: other clients connect to it by its full name.
-    bool OpenOwnPort(const char* portName);
+    // untilConnected: an output keeps what is sent until a cycle of the server shows the port
+    // connected, as OpenPort's does.
+    bool OpenOwnPort(const char* portName, bool untilConnected = false);
     void ClosePort() override;
     bool IsPortOpen() override;
     // Reads what open, close and the server's connection notification publish: no call of the
@@ -115,6 +117,7 @@ private:
     std::atomic<bool> mConnected{false};          // mLivePort has a connection
     std::atomic<bool> mRunning{false};   // the process callback may use the port and the queue
     std::atomic<bool> mInProcess{false}; // a process callback is under way
+    std::atomic<bool> mHeld{false};      // the output waits for a cycle that shows it connected
     std::atomic<bool> mServerGone{false};
     bool mAbandoned = false; // opens and closes only, on one thread at a time
     bool mClosable = false;  // abandoned, its failed activation made no thread: closed when deleted

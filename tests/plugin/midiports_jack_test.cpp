@@ -112,6 +112,21 @@ TEST_F(MidiPortsOnJack, SendsArriveByteExactAndAMessageTooLargeForJackIsRefused)
     const Bytes sysexFramed(framed, framed + sizeof framed);
     EXPECT_EQ(synth.Received(), (std::vector<Bytes>{{0xB0, 0x07, 0x64}, {0xC3, 0x05}, {0xD2, 0x40}, {0xB2, 0x07, 190 & 0x7F},
                                                     sysexFramed, sysexFramed, {0xF0, 0x42, 0x30, 0x01, 0x02, 0xF7}, {0xFA}, largest}));
+    // Sent through a port opened to connect before a cycle of the server shows its connection, as
+    // a late callback meets a send just after the open: it waits for the connection.
+    synth.Clear();
+    const std::string early = "qorearly" + std::to_string(getpid());
+    std::unique_ptr<IMidiJackClient> out(IMidiJackClient::Make(false, early.c_str()));
+    ASSERT_TRUE(out && out->OpenOwnPort("out", true));
+    const unsigned char held[] = {0xB1, 0x07, 0x33};
+    ASSERT_TRUE(out->Send(held, sizeof held, true));
+    Pause(50); // cycles with the port unconnected
+    jack_client_t* patchbay = jack_client_open((early + "-patch").c_str(), JackNoStartServer, nullptr);
+    ASSERT_TRUE(patchbay);
+    EXPECT_EQ(jack_connect(patchbay, (early + ":out").c_str(), synth.ReceivingPort().c_str()), 0);
+    jack_client_close(patchbay);
+    EXPECT_TRUE(synth.WaitForCount(1)) << "what was sent before the connection went nowhere";
+    EXPECT_EQ(synth.Received(), std::vector<Bytes>{Bytes(held, held + sizeof held)});
 }
 
 // A bank store sends one dump after another with nothing coming back: a dump that a loaded
