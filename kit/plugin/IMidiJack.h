@@ -117,7 +117,9 @@ private:
     std::atomic<bool> mConnected{false};          // mLivePort has a connection
     std::atomic<bool> mRunning{false};   // the process callback may use the port and the queue
     std::atomic<bool> mInProcess{false}; // a process callback is under way
-    std::atomic<bool> mHeld{false};      // the output waits for a cycle that shows it connected
+    // The output waits for a cycle that shows it connected: set by OpenOwnPort for OpenPort's
+    // outputs, cleared by the process callback at the first such cycle; the next open sets it anew.
+    std::atomic<bool> mHeld{false};
     std::atomic<bool> mServerGone{false};
     bool mAbandoned = false; // opens and closes only, on one thread at a time
     bool mClosable = false;  // abandoned, its failed activation made no thread: closed when deleted
