@@ -331,8 +331,9 @@ public:
             if (mHost && !(mProblems.hostAnswers = HostAnswers())) {
                 mProblems.Add(mStep, "the host does not answer at all");
                 // A user's choice of device is a call to the server, which holds the host as long
-                // as the server does not answer: what the host does then is the server's.
-                if (!ServerAnswers()) {
+                // as the server does not answer: what the host does then is the server's, once the
+                // server fell silent on a program of the test's first.
+                if (mServerSilentAtStart && !ServerAnswers()) {
                     mProblems.Add(mStep, "nor does the server");
                     mProblems.hostAnswers = true;
                 }
@@ -345,7 +346,7 @@ public:
         if (!killed.empty()) {
             mProblems.Add(mStep, killed);
             // A close ends only once the server answers it: one never answered judges nothing of the host.
-            mProblems.hostAnswers = mProblems.hostAnswers && mCloseHeldByServer;
+            mProblems.hostAnswers = mProblems.hostAnswers && mCloseHeldByServer && mServerSilentAtStart;
         }
         if (!CloseCheckClient()) mProblems.Add(mStep, "the test's own JACK client did not close in time");
         return mProblems;
@@ -550,7 +551,7 @@ private:
     void StartFailed(int step, const std::string& what)
     {
         mProblems.Add(step, what);
-        mServerSilentAtStart = mServerSilentAtStart || !ServerAnswers();
+        if (!mServerSilentAtStart && !ServerAnswers()) mServerSilentAtStart = true;
     }
     void send(const std::string& lines) { hostscript::send(mHost, lines); }
     // The host's reply; a host that does not answer ends the sequence, said once.
@@ -796,7 +797,9 @@ private:
     // Set by CloseHost when the host had to be killed while the server did not answer; read by Run and
     // RunSequence.
     bool mCloseHeldByServer = false;
-    bool mServerSilentAtStart = false; // set by StartFailed, read by RunSequence
+    // Set by StartFailed, read by Run, RunSequence and the watchdog. A host whose own JACK threads
+    // hang silences the server too: only a silence a program of the test's met first is the server's.
+    std::atomic<bool> mServerSilentAtStart{false};
     int mStep = 0;
     testsupport::TempDir mDir;
     const std::string mOut = mDir.file("host.txt");
@@ -927,8 +930,10 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
             if (ended) return;
             std::lock_guard<std::mutex> hold(gRunning.lock);
             std::vector<std::string> stalls = server.Stalls(gRunning.logFrom);
-            // A stall still going has logged nothing yet.
-            if (stalls.empty() && !ServerAnswers()) stalls.push_back("(the server does not answer)");
+            // A stall still going has logged nothing yet; the server's only when it met a program of
+            // the test's first.
+            if (stalls.empty() && gRunning.run && gRunning.run->ServerSilentAtStart() && !ServerAnswers())
+                stalls.push_back("(the server does not answer)");
             std::string told;
             for (const std::string& line : stalls) told += "\n    " + line;
             const std::string host = gRunning.run ? gRunning.run->HostPid() : "";
@@ -937,6 +942,9 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
                               : stalls.empty()                               ? "and the server did not stall"
                               : HeldByHost(server, gRunning.logFrom, host)
                                   ? "and the server names the host's client as holding it up"
+                              : !(gRunning.run && gRunning.run->ServerSilentAtStart()) &&
+                                      !StalledByAnother(server, gRunning.logFrom, host)
+                                  ? "and the server fell silent on no program of the test's first"
                                   : nullptr;
             if (why) {
                 std::printf("FAILED: a sequence was still running at the test's end, %s\n  server log:%s\n", why,
