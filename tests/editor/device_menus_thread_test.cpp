@@ -28,6 +28,15 @@ TEST(DeviceMenus, TheFollowersChangesReachTheMenusOnTheEditorsTimerAndTellTheTru
     s.set(false, {"Other Out", "Synth Out"});
     s.set(true, {"Synth In"});
     d.plug(s);
+    // The follower may tell the two returns in two steps: each step is waited out, then shown.
+    auto bothShown = [&] {
+        return d.shown(kDeviceOutSelection) == "Synth Out" && d.shown(kDeviceInSelection) == "Synth In";
+    };
+    for (int steps = 0; steps < 4 && !bothShown(); ++steps) {
+        d.settle();
+        d.tick();
+        if (bothShown() || !d.followed(d.q->mFollowed)) break;
+    }
     EXPECT_EQ(d.enquiries, 1) << "the return asks once";
     const std::vector<std::string> outs{"Select MIDI Device", "Other Out", "Synth Out"};
     EXPECT_EQ(d.entries(kDeviceOutSelection), outs);

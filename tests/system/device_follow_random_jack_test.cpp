@@ -157,6 +157,14 @@ public:
         }
         return holders;
     }
+    // Whether a client left a notice of the server's unanswered since the mark: a thread of its
+    // own hangs (the programs of the test's never stop theirs).
+    bool NoticeUnanswered(size_t mark) const
+    {
+        const std::string text = Text();
+        return (text.size() >= mark ? text.substr(mark) : text).find("JackClientSocket::Read time out") !=
+               std::string::npos;
+    }
     const std::string& Path() const { return mPath; }
 
 private:
@@ -197,9 +205,11 @@ bool StalledByAnother(const ServerLog& server, size_t mark, const std::string& h
     return !holders.empty() && std::none_of(holders.begin(), holders.end(), ours);
 }
 
-// Whether the server named a client of the host as not finishing its cycle since the mark.
+// Whether the server named a client of the host as not finishing its cycle since the mark, or a
+// client left its notice unanswered.
 bool HeldByHost(const ServerLog& server, size_t mark, const std::string& hostPid)
 {
+    if (server.NoticeUnanswered(mark)) return true;
     const std::vector<std::string> holders = server.Holders(mark);
     return !hostPid.empty() && std::any_of(holders.begin(), holders.end(), [&](const std::string& c) {
                return c.find(hostPid) != std::string::npos;
@@ -294,7 +304,7 @@ public:
         return mProblems.hostPid;
     }
     bool CloseHeldByServer() const { return mCloseHeldByServer; }
-    bool ServerSilentAtStart() const { return mServerSilentAtStart; }
+    bool SilenceMetByTest() const { return mSilenceMetByTest; }
     bool HostAnswers()
     {
         std::lock_guard<std::mutex> hold(mProbeLock);
@@ -333,7 +343,7 @@ public:
                 // A user's choice of device is a call to the server, which holds the host as long
                 // as the server does not answer: what the host does then is the server's, once the
                 // server fell silent on a program of the test's first.
-                if (mServerSilentAtStart && !ServerAnswers()) {
+                if (mSilenceMetByTest && !ServerAnswers()) {
                     mProblems.Add(mStep, "nor does the server");
                     mProblems.hostAnswers = true;
                 }
@@ -346,7 +356,7 @@ public:
         if (!killed.empty()) {
             mProblems.Add(mStep, killed);
             // A close ends only once the server answers it: one never answered judges nothing of the host.
-            mProblems.hostAnswers = mProblems.hostAnswers && mCloseHeldByServer && mServerSilentAtStart;
+            mProblems.hostAnswers = mProblems.hostAnswers && mCloseHeldByServer && mSilenceMetByTest;
         }
         if (!CloseCheckClient()) mProblems.Add(mStep, "the test's own JACK client did not close in time");
         return mProblems;
@@ -547,11 +557,12 @@ private:
     }
 
     // A program of the test's that did not start while the server did not answer: its activation
-    // waits on the server, which logs nothing of it until its own wait ends.
+    // waits on the server, which logs nothing of it until its own wait ends. (A quit that had to be
+    // killed does not count: a host whose threads hang holds the quit of the programs beside it.)
     void StartFailed(int step, const std::string& what)
     {
         mProblems.Add(step, what);
-        if (!mServerSilentAtStart && !ServerAnswers()) mServerSilentAtStart = true;
+        if (!mSilenceMetByTest && !ServerAnswers()) mSilenceMetByTest = true;
     }
     void send(const std::string& lines) { hostscript::send(mHost, lines); }
     // The host's reply; a host that does not answer ends the sequence, said once.
@@ -799,7 +810,7 @@ private:
     bool mCloseHeldByServer = false;
     // Set by StartFailed, read by Run, RunSequence and the watchdog. A host whose own JACK threads
     // hang silences the server too: only a silence a program of the test's met first is the server's.
-    std::atomic<bool> mServerSilentAtStart{false};
+    std::atomic<bool> mSilenceMetByTest{false};
     int mStep = 0;
     testsupport::TempDir mDir;
     const std::string mOut = mDir.file("host.txt");
@@ -846,7 +857,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began);
     std::vector<std::string> stalls = server.Stalls(from);
     if (run.CloseHeldByServer()) stalls.push_back("(the server did not answer while the host closed)");
-    if (run.ServerSilentAtStart()) stalls.push_back("(the server did not answer as a program of the test's started)");
+    if (run.SilenceMetByTest()) stalls.push_back("(the server did not answer a program of the test's)");
     std::string all, told;
     for (const std::string& p : found.list) all += "\n  " + p;
     for (const std::string& line : stalls) told += "\n    " + line;
@@ -932,7 +943,7 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
             std::vector<std::string> stalls = server.Stalls(gRunning.logFrom);
             // A stall still going has logged nothing yet; the server's only when it met a program of
             // the test's first.
-            if (stalls.empty() && gRunning.run && gRunning.run->ServerSilentAtStart() && !ServerAnswers())
+            if (stalls.empty() && gRunning.run && gRunning.run->SilenceMetByTest() && !ServerAnswers())
                 stalls.push_back("(the server does not answer)");
             std::string told;
             for (const std::string& line : stalls) told += "\n    " + line;
@@ -942,7 +953,7 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
                               : stalls.empty()                               ? "and the server did not stall"
                               : HeldByHost(server, gRunning.logFrom, host)
                                   ? "and the server names the host's client as holding it up"
-                              : !(gRunning.run && gRunning.run->ServerSilentAtStart()) &&
+                              : !(gRunning.run && gRunning.run->SilenceMetByTest()) &&
                                       !StalledByAnother(server, gRunning.logFrom, host)
                                   ? "and the server fell silent on no program of the test's first"
                                   : nullptr;
