@@ -8,8 +8,10 @@
 #                                                   if set); when it fails, restarts the server, so
 #                                                   that a client the test left dead in the graph
 #                                                   cannot stall the tests after it; a test
-#                                                   that saw the server stall and passed asks for
+#                                                   that saw the server stall, or restarted it
+#                                                   with settings of its own, and passed asks for
 #                                                   the same by creating QOR_JACK_RESTART_FILE
+#                                                   (its first line says why)
 # The server writes <pidfile without .pid>.log. A start keeps the log of the server before it
 # under the next number (.log.1, .log.2, ...; the latest 20): after a restart it is the one
 # that tells which client held the server up.
@@ -111,7 +113,8 @@ run)
     printf '\njack-fixture: %s failed (exit status %s): restarting the JACK server\n' "$(basename "$1")" $status
     restart
   elif [ -e "$QOR_JACK_RESTART_FILE" ]; then
-    printf '\njack-fixture: %s saw the server stall: restarting the JACK server\n' "$(basename "$1")"
+    why=$(head -n 1 "$QOR_JACK_RESTART_FILE")
+    printf '\njack-fixture: %s %s: restarting the JACK server\n' "$(basename "$1")" "${why:-saw the server stall}"
     restart
   fi
   rm -f "$QOR_JACK_RESTART_FILE"

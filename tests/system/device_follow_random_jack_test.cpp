@@ -273,6 +273,12 @@ bool FreshServer(const ServerLog& server)
     return std::system(cmd.c_str()) == 0;
 }
 
+// The fixture starts its server afresh once the test ended, and says why.
+void AskFreshServerAfter(const char* why)
+{
+    if (const char* restart = std::getenv("QOR_JACK_RESTART_FILE")) std::ofstream{restart} << why << "\n";
+}
+
 class FollowRun
 {
 public:
@@ -894,7 +900,7 @@ bool RunSequence(const Sequence& q, const ServerLog& server, bool again = false)
         std::printf("the JACK test server stalled, not the editor; the sequences left are not run:%s\n  server log:%s\n",
                     all.c_str(), told.c_str());
         // It may still be held up: the tests after this one get a fresh one.
-        if (const char* restart = std::getenv("QOR_JACK_RESTART_FILE")) std::ofstream{restart};
+        AskFreshServerAfter("saw the server stall");
     }
     std::fflush(stdout);
     return found.list.empty() || (stalls.empty() && Clock::now() < gDeadline);
@@ -929,6 +935,15 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
         if (*seed) seeds = {unsigned(std::strtoul(seed, nullptr, 10))};
     if (const int seconds = EnvInt("QOR_JACK_TEST_SECONDS", 0)) gDeadline = Clock::now() + std::chrono::seconds(seconds - 25);
     const ServerLog server;
+    // The fixture's server, restarted with a client time-out of 200 ms (forty cycles, more than a
+    // loaded machine holds a live client up): a client that leaves mid-cycle, or a graph switched
+    // while connections to it come and go, then holds a synchronous server up for two seconds,
+    // where the fixture's own time-out held every client for 100. The fixture restarts its own after.
+    if (!std::getenv("QOR_JACK_TIMEOUT_MS") && !std::getenv("QOR_FOLLOW_LIST")) {
+        setenv("QOR_JACK_TIMEOUT_MS", "200", 1);
+        if (FreshServer(server)) AskFreshServerAfter("ran on a server of a shorter client time-out");
+        else unsetenv("QOR_JACK_TIMEOUT_MS");
+    }
     // A sequence held up inside the JACK library by a stalled server never comes back to be
     // judged: it is judged here, before the fixture would end the test unheard. Only a server
     // that stalled while the sequence ran, its host answering and nothing failed before, is excused.
@@ -968,7 +983,7 @@ TEST(FollowRandomly, AfterEveryReturnTheChosenDeviceAndOnlyItIsReachedAndTheEdit
                         told.c_str());
             if (gRunning.run) gRunning.run->Keep("stalled", server.Path());
             std::fflush(stdout);
-            if (const char* restart = std::getenv("QOR_JACK_RESTART_FILE")) std::ofstream{restart};
+            AskFreshServerAfter("saw the server stall");
             std::_Exit(0);
         });
     bool going = true;

@@ -22,11 +22,8 @@ public:
         mIn = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackUseExactName), nullptr);
         mOut = jack_client_open((name + "-out").c_str(), jack_options_t(JackNoStartServer | JackUseExactName), nullptr);
         if (!mIn || !mOut) return;
-        mInPort = jack_port_register(mIn, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        mOutPort = jack_port_register(mOut, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        if (!mInPort || !mOutPort) return;
         if (!undoes) {
-            mOk = true;
+            mOk = Register();
             return;
         }
         // The server's notification thread may not call the server: a thread of ours undoes,
@@ -38,16 +35,23 @@ public:
         jack_set_process_callback(mIn, Process, nullptr);
         jack_set_process_callback(mOut, Process, nullptr);
         jack_set_port_connect_callback(mIn, OnConnect, this);
-        mUndoer = std::thread([this] { Undo(); });
+        // Both join the graph before a port of theirs is listed, and leave it after their ports
+        // went: a synchronous server switching its graph for a client while the editor's
+        // connections to that program come and go (the editor connects to a listed port at once,
+        // the undoer cuts it) held its cycle for ten of its time-outs.
         mInFailed = jack_activate(mIn) != 0;
         mOutFailed = !mInFailed && jack_activate(mOut) != 0;
-        mOk = !mInFailed && !mOutFailed;
+        if (mInFailed || mOutFailed || !Register()) return;
+        mUndoer = std::thread([this] { Undo(); });
+        mOk = true;
     }
     ~PortHolder()
     {
         mStop = true;
         sem_post(&mConnected);
         if (mUndoer.joinable()) mUndoer.join();
+        if (mInPort) jack_port_unregister(mIn, mInPort);
+        if (mOutPort) jack_port_unregister(mOut, mOutPort);
         // One whose activation failed may still start its thread on a closed client's memory: it is
         // left open, and goes with the process.
         if (mIn && !mInFailed) jack_client_close(mIn);
@@ -62,6 +66,12 @@ public:
     int Undone() const { return mUndone; }
 
 private:
+    bool Register()
+    {
+        mInPort = jack_port_register(mIn, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        mOutPort = jack_port_register(mOut, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        return mInPort && mOutPort;
+    }
     static int Process(jack_nframes_t, void*) { return 0; }
     // Every client's connections are told to every client; the undoer looks at its own.
     static void OnConnect(jack_port_id_t, jack_port_id_t, int connect, void* self)
