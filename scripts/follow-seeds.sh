@@ -14,6 +14,8 @@ test=$root/build/release/tests/system_device_follow_random_jack_test
 [ -x "$test" ] || { echo "build the target system_device_follow_random_jack_test first"; exit 2; }
 server=qorseeds$$; pidfile=/tmp/qorseeds$$.pid; log=/tmp/qorseeds$$-test.txt
 serverlog=/tmp/qorseeds$$.log # the fixture's
+# The client time-out the test would otherwise restart the server with, once per seed.
+export QOR_JACK_TIMEOUT_MS=200
 "$root/scripts/jack-fixture.sh" start "$server" "$pidfile" >/dev/null || exit 2
 trap '"$root/scripts/jack-fixture.sh" stop "$server" "$pidfile"; rm -f "$log"' EXIT INT TERM
 failed=0; stalled=0; i=0
