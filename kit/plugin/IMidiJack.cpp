@@ -384,10 +384,25 @@ bool IMidiJackClient::OpenOwnPort(const char* portName, bool untilConnected)
         LogLine("MIDI: this JACK client could not be activated before; close and open the plug-in again");
         return false;
     }
+    // In the graph before its port is listed: a synchronous server that switches its graph for a
+    // client that has a port while connections elsewhere come and go can hold every client of
+    // the user's for ten of its time-outs. The callback touches nothing until mRunning.
+    IJackServerCall("activate");
+    const unsigned threads = IJackThreadsMadeHere();
+    if (jack_activate(mClient) != 0) {
+        LogLine("MIDI: the JACK client could not be activated");
+        Abandon();
+        mClosable = IJackCallLeftNoThread(threads);
+        return false;
+    }
+    mActive = true;
     IJackServerCall("register");
     mPort = jack_port_register(mClient, portName, JACK_DEFAULT_MIDI_TYPE, mInput ? JackPortIsInput : JackPortIsOutput, 0);
     if (!mPort) {
         LogLine("MIDI: JACK refused the port \"%s\"", portName);
+        IJackServerCall("deactivate");
+        jack_deactivate(mClient);
+        mActive = false;
         return false;
     }
     if (mInput)
@@ -397,16 +412,6 @@ bool IMidiJackClient::OpenOwnPort(const char* portName, bool untilConnected)
         });
     mHeld = untilConnected && !mInput;
     mRunning = true;
-    IJackServerCall("activate");
-    const unsigned threads = IJackThreadsMadeHere();
-    if (jack_activate(mClient) != 0) {
-        LogLine("MIDI: the JACK client could not be activated");
-        ClosePort();
-        Abandon();
-        mClosable = IJackCallLeftNoThread(threads);
-        return false;
-    }
-    mActive = true;
     return true;
 }
 

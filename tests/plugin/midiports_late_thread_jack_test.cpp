@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -114,10 +115,38 @@ enum class Fail { kLate, kRefused, kRefusedEvermore };
 std::vector<Fail> gFailing;
 std::vector<std::string> gFailed; // the clients whose activation failed
 
+// The calls that put a client in the graph, take it out and list a port, in the order asked
+// from any thread: "activate <client>", "deactivate <client>", "register <client>".
+std::mutex gCallsLock;
+std::vector<std::string> gCalls;
+void NoteCall(const char* what, jack_client_t* client)
+{
+    std::lock_guard<std::mutex> hold(gCallsLock);
+    gCalls.push_back(std::string(what) + " " + jack_get_client_name(client));
+}
+
+extern "C" jack_port_t* jack_port_register(jack_client_t* client, const char* name, const char* type,
+                                           unsigned long flags, unsigned long size)
+{
+    using Register = jack_port_t* (*)(jack_client_t*, const char*, const char*, unsigned long, unsigned long);
+    static const Register real = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "jack_port_register"));
+    NoteCall("register", client);
+    return real(client, name, type, flags, size);
+}
+
+extern "C" int jack_deactivate(jack_client_t* client)
+{
+    using Deactivate = int (*)(jack_client_t*);
+    static const Deactivate real = reinterpret_cast<Deactivate>(dlsym(RTLD_NEXT, "jack_deactivate"));
+    NoteCall("deactivate", client);
+    return real(client);
+}
+
 extern "C" int jack_activate(jack_client_t* client)
 {
     using Activate = int (*)(jack_client_t*);
     static const Activate real = reinterpret_cast<Activate>(dlsym(RTLD_NEXT, "jack_activate"));
+    NoteCall("activate", client);
     if (!pthread_equal(pthread_self(), gTestThread) || gFailing.empty()) return real(client);
     const Fail fail = gFailing.front();
     if (fail != Fail::kRefusedEvermore) gFailing.erase(gFailing.begin());
@@ -228,6 +257,55 @@ TEST(MidiPortsLateThread, AFailedActivationLeavesTheClientToItsLateThreadAndTheN
 
 // The library's client activates as it is made, and one whose thread comes late is never judged
 // when the instance only lists ports: it goes with the instance, and its thread starts after.
+// A synchronous server that switches its graph for a client already holding a port, while
+// connections elsewhere come and go, was seen to hold every client for ten of its time-outs: each
+// client of ours is in the graph before its port is listed, on both paths, each time it opens.
+TEST(MidiPortsLateThread, EveryClientOfOursIsInTheGraphBeforeItsPortIsListed)
+{
+    gTestThread = pthread_self();
+    SynthSide synth;
+    ASSERT_TRUE(synth.Ok());
+    for (const char* api : {"jack", "rtjack"})
+        for (const bool input : {false, true}) {
+            SCOPED_TRACE(std::string(api) + (input ? " input" : " output"));
+            setenv("QOR_MIDI_API", api, 1);
+            {
+                std::lock_guard<std::mutex> hold(gCallsLock);
+                gCalls.clear();
+            }
+            {
+                PortPlug plug;
+                // Opened twice: the second open follows a close of the same client.
+                for (int open = 0; open < 2; ++open) {
+                    int port = 1;
+                    ASSERT_GT(input ? (plug.getExternalMIDIInNames(),
+                                       plug.setExternalMIDIIn(port, synth.SendingPort().c_str()))
+                                    : (plug.getExternalMIDIOutNames(),
+                                       plug.setExternalMIDIOut(port, synth.ReceivingPort().c_str())),
+                              0);
+                }
+            }
+            std::vector<std::string> calls;
+            {
+                std::lock_guard<std::mutex> hold(gCallsLock);
+                calls = gCalls;
+            }
+            std::map<std::string, bool> active;
+            int registered = 0;
+            for (const std::string& call : calls) {
+                const size_t space = call.find(' ');
+                const std::string what = call.substr(0, space), client = call.substr(space + 1);
+                if (what == "activate") active[client] = true;
+                if (what == "deactivate") active[client] = false;
+                if (what != "register") continue;
+                ++registered;
+                EXPECT_TRUE(active[client]) << "a port of \"" << client << "\" listed outside the graph";
+            }
+            EXPECT_GE(registered, 2);
+        }
+    setenv("QOR_MIDI_API", "jack", 1);
+}
+
 TEST(MidiPortsLateThread, AListingClientWhoseThreadCameLateIsKeptPastItsInstance)
 {
     gTestThread = pthread_self();
