@@ -159,7 +159,7 @@ public:
     // Control change 123 to part, or with all to every enabled part.
     void AllSoundsOff(int part, bool all);
     // Asks for the device id and the global settings; pauses 100 ms unless a transfer runs.
-    void sendSysExInitialization();
+    bool sendSysExInitialization(); // false: not taken
     // A user's choice of input that cut a recall's enquiry short: what it left owed is asked
     // for again, or sent with no input, once that job has ended.
     void payOwedAfterChoice() { startOwedSend(true); }

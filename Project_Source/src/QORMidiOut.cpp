@@ -161,11 +161,13 @@ bool QOR::startDeviceIdEnquiry(bool thenOwedSend, bool asked)
     return asked ? midiManager->startAsked(record, claimed) : midiManager->startJob(record, claimed);
 }
 
-void QOR::sendSysExInitialization()
+bool QOR::sendSysExInitialization()
 {
     // The choice of a port ended the job under way (OnExternalMIDIPortChanged): its enquiry
     // follows that job rather than be dropped.
-    if (startDeviceIdEnquiry(false, true)) Sleep(100);
+    if (!startDeviceIdEnquiry(false, true)) return false;
+    Sleep(100);
+    return true;
 }
 
 void QOR::SetLibrarianRequestActive(bool active)

@@ -502,6 +502,10 @@ Next deviceOutSelection(QOR& q, Change& c)
     // The user's choice of another output decides what the output gets; the recall's absent
     // notice goes. The device the recall waits for, chosen again, is still owed it.
     const bool again = c.intValue > 0 && name == q.GetExternalMIDIChoice(false);
+    // A device chosen is asked by the choice's own check, or by the follower on its return, in
+    // place of the start-up's request: set aside before the port opens, or the render call would
+    // ask through it at once, even with the input away.
+    const bool startupAsk = c.intValue > 0 && q.initialRequestPending.exchange(false);
     if (!again) {
         ++q.mRecallDebtDecisions;
         if (q.recalledSendOwed.exchange(false)) q.showStatus2("");
@@ -533,9 +537,9 @@ Next deviceOutSelection(QOR& q, Change& c)
     q.mEnquiryAwaitsInput = c.intValue > 0 && q.midiInIndex <= 0;
     if (q.mEnquiryAwaitsInput)
         q.showStatus2(q.inputAwaitedText().c_str());
-    else if (c.intValue > 0)
-        q.sendSysExInitialization();
-    else if (waited)
+    else if (c.intValue > 0) {
+        if (!q.sendSysExInitialization() && startupAsk) q.initialRequestPending = true; // asked later, then
+    } else if (waited)
         q.showStatus2(""); // with no output nothing waits for the input
     return Next::Tail;
 }

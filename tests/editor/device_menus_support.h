@@ -199,12 +199,20 @@ struct Desk {
         ns_standin::drainLoopPool();
         cf_standin::setPresenter(previous);
     }
+    // One whole look of the follower after the plug: what it opens is open and told, not only
+    // the lists it read first.
     void plug(FakeSystem& s)
     {
-        const int before = q->mFollowed;
         q->plugIn(s);
         q->wake();
-        EXPECT_TRUE(followed(before));
+        const uint64_t asked = q->AskExternalMIDILook();
+        EXPECT_GT(asked, 0u);
+        bool looked = false;
+        for (int i = 0; i < 5000 && !(looked = q->ExternalMIDILooked(asked)); ++i) {
+            for (int id : {kDeviceOutSelection, kDeviceInSelection}) shown(id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(looked);
         settle();
         tick();
     }

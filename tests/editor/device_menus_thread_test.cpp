@@ -165,6 +165,7 @@ TEST(DeviceMenus, AChoiceWhileADeviceIsAwayAsksNothingThroughItAndSaysWhatIsAway
         const char* chosen;
         const char *line1, *line2, *knob; // null: not checked
         std::vector<std::string> refused = {}; // listed outputs that no client opens
+        int asked = 0;                         // the choice's own check, once
     } rows[] = {
         {"the stored output off at start-up, chosen again",
          {"Other Out"},
@@ -180,6 +181,23 @@ TEST(DeviceMenus, AChoiceWhileADeviceIsAwayAsksNothingThroughItAndSaysWhatIsAway
          "Default MIDI output set.",
          "MIDI In absent: Synth In",
          nullptr},
+        {"another output while the stored one is refused and the input away",
+         {"Synth Out", "Other Out"},
+         {},
+         "Other Out",
+         "Default MIDI output set.",
+         "MIDI In absent: Synth In",
+         nullptr,
+         {"Synth Out"}},
+        {"another output while the stored one is refused",
+         {"Synth Out", "Other Out"},
+         {"Synth In"},
+         "Other Out",
+         "Plug-in is ready to go!",
+         nullptr,
+         nullptr,
+         {"Synth Out"},
+         1},
         {"the stored output listed but refused, chosen again",
          {"Synth Out"},
          {"Synth In"},
@@ -200,7 +218,7 @@ TEST(DeviceMenus, AChoiceWhileADeviceIsAwayAsksNothingThroughItAndSaysWhatIsAway
         ASSERT_EQ(d.q->initialRequestPending.load(), d.q->GetExternalMIDIOpenIndex(false) == 0);
         dispatchtest::edit(*d.q, kDeviceOutSelection, d.q->deviceEntry(false, row.chosen));
         d.render();
-        EXPECT_EQ(d.enquiries, 0) << "nothing could hear it, or nothing could take it";
+        EXPECT_EQ(d.enquiries, row.asked) << "nothing could hear it, or nothing could take it, or it asked twice";
         EXPECT_EQ(d.status1(), row.line1);
         if (row.line2) {
             EXPECT_EQ(d.status2(), row.line2);
