@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -16,7 +17,8 @@ namespace {
 
 // Whether the last byte that left standard output ended a line. The plug-in prints to the same
 // stream without line ends at times ("Unable to open file"); a result must not be glued to it.
-bool gStdoutAtLineStart = true;
+// Written by whichever thread's output is flushed.
+std::atomic<bool> gStdoutAtLineStart{true};
 
 ssize_t WriteStdout(void*, const char* buf, size_t size)
 {
@@ -117,6 +119,8 @@ void Host::TrackStdoutLines()
 
 void Host::Print(const char* format, ...)
 {
+    // One line whole: the plug-in's threads print to the same stream meanwhile.
+    flockfile(mOut);
     if (mOut == stdout) {
         std::fflush(stdout);
         if (!gStdoutAtLineStart) std::fputc('\n', stdout);
@@ -127,6 +131,7 @@ void Host::Print(const char* format, ...)
     va_end(args);
     std::fputc('\n', mOut);
     std::fflush(mOut);
+    funlockfile(mOut);
 }
 
 bool Host::Load(const std::string& bundlePath)
