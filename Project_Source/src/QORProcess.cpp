@@ -95,14 +95,15 @@ void QOR::followTransport(bool running)
 // thread at its end: the job is not started then, and the next block asks again.
 void QOR::startContinuousClock()
 {
-    if (!midiIOSet || continuousClockStarted || !midiManager) return;
-    if (sendClockInfo) {
-        MIDIMessageSender* sender = midiManager->sender;
-        SenderJobRecord record;
-        record.job = kJobContinuousClock;
-        if (!midiManager->startJob(record, [sender] { sender->resetContinuousClock(false); })) return;
-    }
-    continuousClockStarted = true;
+    if (!midiIOSet || !midiManager) return;
+    // Marked before the switch is read: the switch, turned on the user's thread meanwhile,
+    // clears the mark after this, and a later block asks again.
+    if (continuousClockStarted.exchange(true)) return;
+    if (!sendClockInfo) return;
+    MIDIMessageSender* sender = midiManager->sender;
+    SenderJobRecord record;
+    record.job = kJobContinuousClock;
+    if (!midiManager->startJob(record, [sender] { sender->resetContinuousClock(false); })) continuousClockStarted = false;
 }
 
 void QOR::syncHostTempo()

@@ -306,6 +306,25 @@ TEST_F(Clock, ATempoChangeWaitsUntilTheClockIsSwitchedOffAndOn)
     EXPECT_TRUE(plug->continuousClockStarted);
     stopClock(*plug);
     sender(*plug).beforeEnd = nullptr;
+
+    // The block starts the loop; before it marks it started, the switch goes off, the loop ends
+    // and the switch comes on again (the user's thread beside the audio thread).
+    plug->continuousClockStarted = false;
+    std::atomic<bool> ended{false};
+    sender(*plug).beforeEnd = [&](int thread) { ended = ended || thread == kClockThread; };
+    sender(*plug).afterStart = [&](int thread) {
+        edit(kSendMIDIClockInfo, 0);
+        for (int i = 0; i < 5000 && !ended; ++i) usleep(1000);
+        edit(kSendMIDIClockInfo, 1);
+    };
+    plug->ProcessDoubleReplacing(nullptr, nullptr, 64);
+    sender(*plug).afterStart = nullptr;
+    waitIdle(*plug, kClockThread);
+    for (int i = 0; i < 3; ++i) plug->ProcessDoubleReplacing(nullptr, nullptr, 64);
+    waitTicks(*wire, wire->ticks().size() + 3);
+    EXPECT_FALSE(plug->midiManager->threadIdle(kClockThread)) << "the switch shows on and no loop runs";
+    stopClock(*plug);
+    sender(*plug).beforeEnd = nullptr;
 }
 
 TEST_F(Clock, SwitchedOffNoTickFollowsAndANewJobRunsItAgain)
