@@ -55,7 +55,6 @@ bool MIDIMessageManager::launchClaimed(int thread, const SenderJobRecord& record
         }
         mJoinPending[size_t(thread)] = true;
         t.start(*sender);
-        sender->launched(thread);
         if (sender->afterStart) sender->afterStart(thread);
         sender->release(thread);
         return true;

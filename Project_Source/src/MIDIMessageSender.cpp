@@ -86,8 +86,7 @@ bool MIDIMessageSender::endJob(int thread, SenderJobRecord& record, std::functio
     // The launcher gives its hold back once the start returns, which under load can be after
     // this end: wait for it, so that a job asked the moment the end text shows is taken.
     while (mClaimed[t].load(std::memory_order_acquire) > 1) std::this_thread::yield();
-    // After the launcher has marked it: no follower is taken from here on.
-    mLaunched[t] = false;
+    // Under the lock: no follower is taken from here on.
     release(thread);
     return false;
 }
@@ -97,10 +96,11 @@ MIDIMessageSender::Ask MIDIMessageSender::ask(int thread, const SenderJobRecord&
     std::lock_guard<std::mutex> lock(mAskedLock);
     if (claim(thread)) return Ask::Claimed;
     if (mStopping) return Ask::Refused;
-    // Only a started thread reaches its end step, which starts the follower, whether its run
-    // is under way or still to begin (a loaded machine starts it late); a job that was
-    // cancelled ends within one of its waits, and the user asked for the next one.
-    if (begin && thread == kJobThread && mLaunched[size_t(thread)] && cancelRequested && !mFollower) {
+    // A claim held is a run that reaches its end step, which starts the follower, whether the
+    // run is under way, still to begin, or its thread not yet started (a loaded machine starts
+    // either late); a start that fails drops it (release). A job that was cancelled ends within
+    // one of its waits, and the user asked for the next one.
+    if (begin && thread == kJobThread && cancelRequested && !mFollower) {
         mFollower = Follower{record, std::move(begin)};
         return Ask::Follows;
     }
@@ -185,13 +185,18 @@ bool MIDIMessageSender::claim(int thread)
     return true;
 }
 
-void MIDIMessageSender::launched(int thread)
-{
-    mLaunched[size_t(thread)] = true;
-}
-
 void MIDIMessageSender::release(int thread, int holders)
 {
+    if (holders == 2) {
+        // A start that failed: no run takes the job asked to follow it meanwhile.
+        std::lock_guard<std::mutex> lock(mAskedLock);
+        if (thread == kJobThread && mFollower) {
+            mFollower.reset();
+            controller->showStatus(kBusyText);
+        }
+        mClaimed[size_t(thread)].fetch_sub(holders, std::memory_order_acq_rel);
+        return;
+    }
     mClaimed[size_t(thread)].fetch_sub(holders, std::memory_order_acq_rel);
 }
 

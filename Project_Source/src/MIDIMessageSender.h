@@ -110,9 +110,9 @@ public:
     // hold the plug-in mutex, which the end of the running job may need.
     enum class Ask { Claimed, Follows, Refused };
     // Claims thread (Claimed: the asker starts the job). Else, when begin is set and the job
-    // thread holds a started job that was cancelled (a Cancel, a port change), whether its run
-    // is under way or yet to begin, record becomes the one job that follows it on the same run
-    // (Follows): begin runs on the worker just before it. Else
+    // thread is claimed for a job that was cancelled (a Cancel, a port change), whether its run
+    // is under way, yet to begin or its thread yet to start, record becomes the one job that
+    // follows it on the same run (Follows): begin runs on the worker just before it. Else
     // Refused, with kBusyText shown, which the texts of the running job do not cover: they are
     // kept for its end, which shows the last of them and kBusyText on the second line. Never
     // waits: the lock it takes is held only for a few steps, by the asker and by a job's end.
@@ -123,10 +123,9 @@ public:
     // Where a busy thread would drop a job silently, a user's click is told; in the past tense,
     // since it is still on screen once the running job has ended.
     static constexpr const char* kBusyText = "Not taken: a transfer was still running!";
+    // Gives up holders of the claim; both (2) for a start that failed, which drops a job asked
+    // to follow it, with kBusyText shown.
     void release(int thread, int holders = 1);
-    // The launcher has started the claimed thread: its run will pass its end step, however late
-    // it begins. Called before the launcher gives its hold back.
-    void launched(int thread);
     // True while no job holds the thread, and once the stop has joined it.
     bool idle(int thread) const;
     // Takes the thread for good once stop() has been called; false while a job still holds it.
@@ -337,12 +336,9 @@ private:
     static constexpr int kEnded = -1;
     std::array<std::atomic<int>, kSenderThreadCount> mClaimed{};
     std::mutex mAskedLock;
-    // The thread was started for its claim and has not given it back: set by the launcher once
-    // the start returned, cleared by the run's end step, under mAskedLock, as it gives the
-    // thread back; read by ask under the lock.
-    std::array<std::atomic<bool>, kSenderThreadCount> mLaunched{};
     // Under mAskedLock: the one job that follows the job thread's cancelled job. Set by ask
-    // while that job is launched (its run under way or still to begin); taken by its end step,
+    // while that job holds its claim (the run's end step gives it back under the lock, and a
+    // start that failed drops the follower as it does); taken by its end step,
     // which runs it on the same thread; dropped by a Cancel and by the stop. A port change
     // keeps it: it begins after the change, on the ports as they are then.
     struct Follower {

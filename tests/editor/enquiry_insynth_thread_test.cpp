@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,16 +44,17 @@ TEST(DeviceIdEnquiry, TheSynthesizerAnswersAndTheEditorTakesItsDeviceId)
     const std::vector<std::string> noResponse{"No response from Hardware)"};
     synthsim::Options tryTwice;
     tryTwice.deviceId = 15, tryTwice.answerOnTry = 2;
-    const struct {
+    const struct Case {
         const char* name;
         synthsim::Options options;
         std::vector<int> sent;
         std::vector<std::string> statuses;
         int deviceId;
         bool stillExpecting;
-        // Started late: a port choice cancels the check before its run begins and asks its own,
-        // which follows it after the synthesizer has answered the first.
-        bool late = false;
+        // Started late: a port choice cancels the check before its run begins (Run), or before
+        // its thread is started (Launch), and asks its own, which follows it after the
+        // synthesizer has answered the first; unless that start fails (Fails).
+        enum { No, Run, Launch, Fails } late = No;
     } cases[] = {
         {"device 3",
          [] {
@@ -119,7 +121,14 @@ TEST(DeviceIdEnquiry, TheSynthesizerAnswersAndTheEditorTakesItsDeviceId)
          {"Connecting to Hardware", "Plug-in is ready to go!"},
          15,
          false,
-         true},
+         Case::Run},
+        {"a port chosen before the check's thread started", [] {
+             synthsim::Options o;
+             o.deviceId = 15;
+             return o;
+         }(), {15, 15}, {"Connecting to Hardware", "Plug-in is ready to go!"}, 15, false, Case::Launch},
+        {"a port chosen before a check's start that fails", {}, {}, {"Not taken: a transfer was still running!"}, 0,
+         false, Case::Fails},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,9 +140,17 @@ TEST(DeviceIdEnquiry, TheSynthesizerAnswersAndTheEditorTakesItsDeviceId)
                 while (!go) usleep(1000);
             };
             testing::internal::CaptureStdout();
-            b.plug->sendSysExInitialization();
-            static_cast<IPluginBase&>(*b.plug).OnExternalMIDIPortChanged(true);
-            b.plug->sendSysExInitialization();
+            const auto choose = [&b] {
+                static_cast<IPluginBase&>(*b.plug).OnExternalMIDIPortChanged(true);
+                b.plug->sendSysExInitialization();
+            };
+            SenderJobRecord startUp;
+            startUp.job = kJobDeviceIdEnquiry;
+            if (c.late == Case::Run) b.plug->sendSysExInitialization(), choose();
+            else EXPECT_EQ(b.plug->midiManager->startJob(startUp, [&] {
+                choose();
+                if (c.late == Case::Fails) throw std::runtime_error("no thread");
+            }), c.late == Case::Launch);
             go = true;
             while (!b.plug->midiManager->threadIdle(kJobThread)) usleep(1000);
             testing::internal::GetCapturedStdout();
