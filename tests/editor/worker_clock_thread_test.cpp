@@ -312,7 +312,7 @@ TEST_F(Clock, ATempoChangeWaitsUntilTheClockIsSwitchedOffAndOn)
     plug->continuousClockStarted = false;
     std::atomic<bool> ended{false};
     sender(*plug).beforeEnd = [&](int thread) { ended = ended || thread == kClockThread; };
-    sender(*plug).afterStart = [&](int thread) {
+    sender(*plug).afterStart = [&](int) {
         edit(kSendMIDIClockInfo, 0);
         for (int i = 0; i < 5000 && !ended; ++i) usleep(1000);
         edit(kSendMIDIClockInfo, 1);
