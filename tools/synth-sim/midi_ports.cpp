@@ -2,7 +2,9 @@
 
 #include <RtMidi.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace synthsim {
 
@@ -96,6 +98,10 @@ void MidiPorts::close()
     }
     in_.reset();
     stopDelivery();
+    // The output's client hears of the input's departure on its listener thread, which the JACK
+    // library cancels as it closes the client: cancelled while it handles that word, it can
+    // leave a lock of the library's held, and the process hangs or crashes on its way out.
+    if (out_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     out_.reset();
 }
 
