@@ -1,7 +1,10 @@
 #include "kit/plugin/IMidiJack.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <jack/midiport.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -47,6 +51,7 @@ bool ServerAnswers()
     if (!IJackServerListening()) return false;
     static std::atomic<unsigned> probes{0};
     const std::string name = "qor-probe-" + std::to_string(getpid()) + "-" + std::to_string(probes++);
+    const IJackClientChange change;
     jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     if (probe) jack_client_close(probe);
     return probe != nullptr;
@@ -103,11 +108,37 @@ __attribute__((noinline)) void TellStarted(StartingThread* starting)
     starting->changed.notify_one();
 }
 
+// The threads the JACK library made here that still run, by their system number: a thread is
+// listed before its maker returns and taken off as it ends, cancelled or not.
+std::mutex gJackThreadsLock;
+std::vector<pid_t>* const gJackThreads = new std::vector<pid_t>; // never freed: threads may end after exit
+struct ListedJackThread {
+    const pid_t tid = pid_t(syscall(SYS_gettid));
+    ListedJackThread()
+    {
+        std::lock_guard<std::mutex> hold(gJackThreadsLock);
+        gJackThreads->push_back(tid);
+    }
+    ~ListedJackThread()
+    {
+        std::lock_guard<std::mutex> hold(gJackThreadsLock);
+        gJackThreads->erase(std::remove(gJackThreads->begin(), gJackThreads->end(), tid), gJackThreads->end());
+    }
+};
+
+// Not inlined, for the same reason as TellStarted: the list entry is the thread's, not the frame's.
+__attribute__((noinline)) void ListThisJackThread()
+{
+    static thread_local ListedJackThread listed;
+    (void)listed;
+}
+
 void* RunStarted(void* p)
 {
     StartingThread* starting = static_cast<StartingThread*>(p);
     void* (*const run)(void*) = starting->run;
     void* const arg = starting->arg;
+    ListThisJackThread();
     TellStarted(starting);
     return run(arg);
 }
@@ -149,6 +180,115 @@ bool IJackCallLeftNoThread(unsigned madeBefore)
 {
     return gMakingJackThreads && tJackThreadsMade == madeBefore;
 }
+
+namespace
+{
+
+// How long a change of clients waits for the library's threads to fall idle. A notice takes a
+// listener microseconds; a thread held far longer is stopped or starved, and waiting for it for
+// good would hold the host.
+const std::chrono::milliseconds kQuietWait(1000);
+
+std::recursive_mutex gClientChangeLock;
+
+bool ReadProcFile(const char* path, char* text, size_t size)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t got = read(fd, text, size - 1);
+    close(fd);
+    if (got <= 0) return false;
+    text[got] = 0;
+    return true;
+}
+
+// What the system says a thread of ours waits in.
+struct Waits {
+    bool told = false;       // false: the thread has ended, or the system does not say
+    long call = -1;          // the system call it is blocked in; -1 while it runs its own code
+    unsigned long first = 0; // that call's first argument
+};
+
+Waits WaitsIn(pid_t tid)
+{
+    Waits waits;
+    char path[64], text[256];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", int(tid));
+    if (!ReadProcFile(path, text, sizeof text)) return waits;
+    waits.told = true;
+    char* end = nullptr;
+    const long call = std::strtol(text, &end, 10);
+    if (end == text || call < 0) return waits; // "running", or -1: in its own code
+    waits.call = call;
+    waits.first = std::strtoul(end, nullptr, 16);
+    return waits;
+}
+
+// How often the thread has left its processor; -1 when the system does not say.
+long Switches(pid_t tid)
+{
+    char path[64], text[4096];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/status", int(tid));
+    if (!ReadProcFile(path, text, sizeof text)) return -1;
+    long total = 0;
+    for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+        const char* at = std::strstr(text, key);
+        if (!at) return -1;
+        total += std::strtol(at + std::strlen(key), nullptr, 10);
+    }
+    return total;
+}
+
+// A thread of the library is idle while it waits on a lock, a semaphore or a condition, or reads
+// its socket with nothing unread there: a listener so blocked has taken in every notice the
+// server sent it. Woken but not yet run, it still shows the read, and the notice still lies
+// unread; run since, it has switched or runs.
+bool JackThreadIdle(pid_t tid)
+{
+    const long switchesBefore = Switches(tid);
+    const Waits waits = WaitsIn(tid);
+    if (!waits.told) return true;
+    if (waits.call == SYS_futex || waits.call == SYS_restart_syscall) return true;
+    if (waits.call != SYS_read) return false;
+    int unread = 0;
+    if (ioctl(int(waits.first), FIONREAD, &unread) == 0 && unread > 0) return false;
+    const Waits still = WaitsIn(tid);
+    if (!still.told) return true;
+    return still.call == waits.call && still.first == waits.first && Switches(tid) == switchesBefore;
+}
+
+} // namespace
+
+IJackClientChange::IJackClientChange() : mHold(gClientChangeLock)
+{
+    // What idle looks like is read off jackd's own JACK library; PipeWire's threads wait otherwise.
+    if (!gMakingJackThreads || LibraryIsPipeWire()) return;
+    const pid_t self = pid_t(syscall(SYS_gettid));
+    const auto until = std::chrono::steady_clock::now() + kQuietWait;
+    for (;;) {
+        std::vector<pid_t> threads;
+        {
+            std::lock_guard<std::mutex> hold(gJackThreadsLock);
+            threads = *gJackThreads;
+        }
+        pid_t busy = 0;
+        for (const pid_t tid : threads)
+            if (tid != self && !JackThreadIdle(tid)) {
+                busy = tid;
+                break;
+            }
+        if (!busy) return;
+        if (std::chrono::steady_clock::now() >= until) {
+            LogLine(
+                "MIDI: a thread of the JACK library (%d) was still busy after %lld ms; the clients change all the same",
+                int(busy), static_cast<long long>(kQuietWait.count()));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+IJackClientChange::~IJackClientChange() = default;
 
 bool IJackServerListening()
 {
@@ -250,7 +390,11 @@ IMidiJackClient* IMidiJackClient::Make(bool input, const char* clientName)
 {
     if (!IJackServerListening()) return nullptr;
     jack_status_t status = jack_status_t(0);
-    jack_client_t* client = jack_client_open(clientName, JackNoStartServer, &status);
+    auto open = [&] {
+        const IJackClientChange change;
+        return jack_client_open(clientName, JackNoStartServer, &status);
+    };
+    jack_client_t* client = open();
     // Clients of one name opening at once, on this server or another of this machine, meet on
     // the path the server reaches them by, and one is refused. When the server answers a name
     // that nobody else uses, the refusal was that: a later try gets through.
@@ -258,7 +402,7 @@ IMidiJackClient* IMidiJackClient::Make(bool input, const char* clientName)
     std::uniform_int_distribution<int> pause(kOpenRetryPauseMs[0], kOpenRetryPauseMs[1]);
     for (int attempt = 1; !client && attempt < kOpenTries && ServerAnswers(); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(pauses)));
-        client = jack_client_open(clientName, JackNoStartServer, &status);
+        client = open();
     }
     if (!client) {
         LogLine("MIDI %s: JACK server \"%s\" made no client \"%s\" (status 0x%x)", input ? "input" : "output",
@@ -295,6 +439,7 @@ IMidiJackClient::~IMidiJackClient()
     // listener would go on taking the server's word on other clients, see IJackCallLeftNoThread.
     if (!mAbandoned || mClosable) {
         IJackServerCall("close");
+        const IJackClientChange change;
         jack_client_close(mClient);
     }
     sem_destroy(&mArrived);

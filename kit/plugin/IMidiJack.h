@@ -51,6 +51,26 @@ unsigned IJackThreadsMadeHere();
 // one's process thread then crashes the host.
 bool IJackCallLeftNoThread(unsigned madeBefore);
 
+// The JACK library keeps every client's semaphore in one table for the whole process, under one
+// lock, which a client's listener takes while it hears of another client coming or going, as
+// late as a loaded machine runs it. A close cancels the closing client's listener wherever it is:
+// cancelled holding that lock, it leaves that close and every later open and close of the process
+// waiting for good. Heard late, the going of a client whose number a new client of ours took since
+// takes the new one's entry away. Every open and close of a JACK client in this process,
+// ours and the MIDI library's, is made while one of these lives on the calling thread: one at a
+// time, and only once every thread the library made here is idle (or a second has passed, which
+// the log says). Nests.
+class IJackClientChange {
+public:
+    IJackClientChange();
+    ~IJackClientChange();
+    IJackClientChange(const IJackClientChange&) = delete;
+    IJackClientChange& operator=(const IJackClientChange&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> mHold;
+};
+
 // After a failed jack_activate. libjack gives up on an activation whose thread has not started
 // within its wait, but that thread may still start, and a closed client's memory would then be
 // its: the client is kept for the life of the process, its callbacks told nothing of ours, and

@@ -136,7 +136,10 @@ private:
         if (mGone) Drop(); // a server that went away and came back needs a new client
         if (mClient) return true;
         if (!IJackServerListening()) return false;
-        mClient = jack_client_open(ListerName("Port").c_str(), JackNoStartServer, nullptr);
+        {
+            const IJackClientChange change;
+            mClient = jack_client_open(ListerName("Port").c_str(), JackNoStartServer, nullptr);
+        }
         if (!mClient) return false;
         jack_on_shutdown(mClient, OnShutdown, this);
         // Only before activation: the server takes no new notification from an active client.
@@ -190,7 +193,10 @@ private:
     }
     void Drop()
     {
-        if (mClient && mClosable) jack_client_close(mClient); // see IAbandonJackClient
+        if (mClient && mClosable) { // see IAbandonJackClient
+            const IJackClientChange change;
+            jack_client_close(mClient);
+        }
         mClient = nullptr;
         mActive = mClosable = false;
         mGone = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,8 @@ public:
     ~RtClient() override
     {
         ClosePort();
+        std::optional<IJackClientChange> change;
+        if (!mJackName.empty()) change.emplace();
         if (mLooker && mLookerActive) jack_client_close(mLooker); // see IAbandonJackClient
         if (mJackComplained && !mSpent) {
             LogLine("MIDI: the JACK library complained about the library's client %s; it is kept, not closed",
@@ -128,6 +131,8 @@ public:
     // JACK makes a client even with no server and only says so when asked for ports.
     bool Reaches()
     {
+        std::optional<IJackClientChange> change; // a client that failed to open is opened again
+        if (!mJackName.empty()) change.emplace();
         return Call([&] { mClient->getPortCount(); });
     }
     unsigned PortCount() override
@@ -150,6 +155,8 @@ public:
         std::string target;
         if (jack) IJackServerCall("library open");
         if (Call([&] {
+                std::optional<IJackClientChange> change; // a client that failed to open is opened again
+                if (jack) change.emplace();
                 if (jack) target = mClient->getPortName(number);
                 mClient->openPort(number, portName);
             }) &&
@@ -215,7 +222,11 @@ private:
             const std::string name = mJackName + " look" + (mLooks ? " " + std::to_string(mLooks + 1) : "");
             ++mLooks;
             IJackServerCall("look");
-            jack_client_t* looker = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+            jack_client_t* looker;
+            {
+                const IJackClientChange change;
+                looker = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+            }
             if (!looker) continue;
             mLooker = looker;
             jack_set_port_registration_callback(mLooker, OnRegistration, this);
@@ -224,6 +235,7 @@ private:
             if (mLookerActive) break;
             LogLine("MIDI: the look client \"%s\" could not be activated (%d of %d)", name.c_str(), mLooks, kLooks);
             if (IJackCallLeftNoThread(threads)) {
+                const IJackClientChange change;
                 jack_client_close(mLooker);
                 mLooker = nullptr;
             } else {
@@ -309,6 +321,8 @@ IMidiClient* IMakeRtMidiClient(RtMidi::Api api, bool input, const char* clientNa
     std::atomic<bool> complained{false};
     try {
         const JackComplaints watch(&complained);
+        std::optional<IJackClientChange> change; // the library opens its client as it is made
+        if (jackName) change.emplace();
         if (input) {
             RtMidiIn* in = new RtMidiIn(api, clientName, kInQueueLimit);
             client = std::make_unique<RtClient>(in, in, nullptr, size_t(-1), jackName, complained);
