@@ -51,9 +51,8 @@ bool ServerAnswers()
     if (!IJackServerListening()) return false;
     static std::atomic<unsigned> probes{0};
     const std::string name = "qor-probe-" + std::to_string(getpid()) + "-" + std::to_string(probes++);
-    const IJackClientChange change;
-    jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-    if (probe) jack_client_close(probe);
+    jack_client_t* probe = IJackOpenClient(name.c_str());
+    if (probe) IJackCloseClient(probe);
     return probe != nullptr;
 }
 
@@ -93,44 +92,55 @@ namespace
 struct StartingThread {
     void* (*run)(void*) = nullptr;
     void* arg = nullptr;
+    bool opening = false; // made by an open of a client (IJackClientChange)
     std::mutex lock;
     std::condition_variable changed;
     bool started = false; // set by the new thread under lock; the maker returns once it is
+    pid_t tid = 0;        // set with started
 };
 
 // Not inlined: the library may cancel its thread inside run, and the frame below run then never
 // returns, so it holds no scoped object (an address sanitizer would take its marks for the stack
 // of the next thread there).
-__attribute__((noinline)) void TellStarted(StartingThread* starting)
+__attribute__((noinline)) void TellStarted(StartingThread* starting, pid_t tid)
 {
     std::lock_guard<std::mutex> hold(starting->lock); // the maker's frame lives until it is let go
+    starting->tid = tid;
     starting->started = true;
     starting->changed.notify_one();
 }
 
-// The threads the JACK library made here that still run, by their system number: a thread is
-// listed before its maker returns and taken off as it ends, cancelled or not.
+// The threads the JACK library made here that still run: a thread is listed before its maker
+// returns and taken off as it ends, cancelled or not.
+struct JackThread {
+    pid_t tid;
+    bool opening; // made by an open of a client that has not returned yet
+    bool parked;  // kept from taking the server for gone (OnJackError) until the library ends it
+};
 std::mutex gJackThreadsLock;
-std::vector<pid_t>* const gJackThreads = new std::vector<pid_t>; // never freed: threads may end after exit
+std::vector<JackThread>* const gJackThreads = new std::vector<JackThread>; // never freed: threads may end after exit
+
 struct ListedJackThread {
     const pid_t tid = pid_t(syscall(SYS_gettid));
-    ListedJackThread()
+    explicit ListedJackThread(bool opening)
     {
         std::lock_guard<std::mutex> hold(gJackThreadsLock);
-        gJackThreads->push_back(tid);
+        gJackThreads->push_back({tid, opening, false});
     }
     ~ListedJackThread()
     {
         std::lock_guard<std::mutex> hold(gJackThreadsLock);
-        gJackThreads->erase(std::remove(gJackThreads->begin(), gJackThreads->end(), tid), gJackThreads->end());
+        gJackThreads->erase(std::remove_if(gJackThreads->begin(), gJackThreads->end(),
+                                           [&](const JackThread& listed) { return listed.tid == tid; }),
+                            gJackThreads->end());
     }
 };
 
 // Not inlined, for the same reason as TellStarted: the list entry is the thread's, not the frame's.
-__attribute__((noinline)) void ListThisJackThread()
+__attribute__((noinline)) pid_t ListThisJackThread(bool opening)
 {
-    static thread_local ListedJackThread listed;
-    (void)listed;
+    static thread_local ListedJackThread listed(opening);
+    return listed.tid;
 }
 
 void* RunStarted(void* p)
@@ -138,26 +148,61 @@ void* RunStarted(void* p)
     StartingThread* starting = static_cast<StartingThread*>(p);
     void* (*const run)(void*) = starting->run;
     void* const arg = starting->arg;
-    ListThisJackThread();
-    TellStarted(starting);
+    TellStarted(starting, ListThisJackThread(starting->opening));
     return run(arg);
 }
 
 std::atomic<bool> gMakingJackThreads{false}; // set once MakeJackThread is the library's
 thread_local unsigned tJackThreadsMade = 0;  // by MakeJackThread on this thread, for the life of the thread
+// The threads made under the IJackClientChange that lives on this thread, if one does: its own.
+thread_local std::vector<pid_t>* tChangeThreads = nullptr;
 
 int MakeJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* arg)
 {
     StartingThread starting;
     starting.run = run;
     starting.arg = arg;
+    starting.opening = tChangeThreads != nullptr;
     const int made = pthread_create(thread, attributes, RunStarted, &starting);
     if (made == 0) {
         ++tJackThreadsMade;
         std::unique_lock<std::mutex> hold(starting.lock);
         starting.changed.wait(hold, [&] { return starting.started; });
+        if (tChangeThreads) tChangeThreads->push_back(starting.tid);
     }
     return made;
+}
+
+std::atomic<void (*)(const char*)> gJackErrorBefore{nullptr};
+
+// Marks the calling thread parked when an open of its client is still under way.
+bool ParkIfOpening()
+{
+    const pid_t self = pid_t(syscall(SYS_gettid));
+    std::lock_guard<std::mutex> hold(gJackThreadsLock);
+    for (JackThread& listed : *gJackThreads)
+        if (listed.tid == self && listed.opening) return listed.parked = true;
+    return false;
+}
+
+// The JACK library's error function. A listener whose socket the server closed takes the server
+// for gone for the whole process, and the next open of any client then closes and frees every
+// client of the process behind its owner's back: a handle kept becomes another client's, and the
+// host crashes. A server that gives up on a client while it opens (a loaded or stalled one does)
+// closes that client's socket, and then only that open has failed: its listener is kept from
+// going on, and the library ends it as the open fails, or the caller closes what came back
+// (IJackClientChange::ListenerLost).
+void OnJackError(const char* text)
+{
+    if (void (*before)(const char*) = gJackErrorBefore.load())
+        before(text);
+    else
+        std::fprintf(stderr, "%s\n", text);
+    if (!std::strstr(text, "JackSocketClientChannel read fail") &&
+        !std::strstr(text, "JackSocketClientChannel write fail"))
+        return;
+    if (!ParkIfOpening()) return;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1)); // until the library cancels this thread
 }
 
 } // namespace
@@ -167,6 +212,8 @@ void IJackThreadsStartBeforeTheLibraryWaits()
     static std::once_flag once;
     std::call_once(once, [] {
         jack_set_thread_creator(MakeJackThread);
+        gJackErrorBefore = jack_error_callback;
+        jack_set_error_function(OnJackError);
         gMakingJackThreads = true;
     });
 }
@@ -259,8 +306,9 @@ bool JackThreadIdle(pid_t tid)
 
 } // namespace
 
-IJackClientChange::IJackClientChange() : mHold(gClientChangeLock)
+IJackClientChange::IJackClientChange() : mHold(gClientChangeLock), mOuter(tChangeThreads)
 {
+    tChangeThreads = &mMade;
     // What idle looks like is read off jackd's own JACK library; PipeWire's threads wait otherwise.
     if (!gMakingJackThreads || LibraryIsPipeWire()) return;
     const pid_t self = pid_t(syscall(SYS_gettid));
@@ -269,7 +317,8 @@ IJackClientChange::IJackClientChange() : mHold(gClientChangeLock)
         std::vector<pid_t> threads;
         {
             std::lock_guard<std::mutex> hold(gJackThreadsLock);
-            threads = *gJackThreads;
+            for (const JackThread& listed : *gJackThreads)
+                if (!listed.parked) threads.push_back(listed.tid);
         }
         pid_t busy = 0;
         for (const pid_t tid : threads)
@@ -288,7 +337,39 @@ IJackClientChange::IJackClientChange() : mHold(gClientChangeLock)
     }
 }
 
-IJackClientChange::~IJackClientChange() = default;
+IJackClientChange::~IJackClientChange()
+{
+    tChangeThreads = mOuter;
+    std::lock_guard<std::mutex> hold(gJackThreadsLock);
+    for (JackThread& listed : *gJackThreads)
+        if (std::find(mMade.begin(), mMade.end(), listed.tid) != mMade.end()) listed.opening = false;
+}
+
+bool IJackClientChange::ListenerLost() const
+{
+    std::lock_guard<std::mutex> hold(gJackThreadsLock);
+    for (const JackThread& listed : *gJackThreads)
+        if (listed.parked && std::find(mMade.begin(), mMade.end(), listed.tid) != mMade.end()) return true;
+    return false;
+}
+
+jack_client_t* IJackOpenClient(const char* name, jack_status_t* status)
+{
+    const IJackClientChange change;
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, status);
+    if (client && change.ListenerLost()) {
+        LogLine("MIDI: the JACK server gave up on the client \"%s\" as it opened; it is closed again", name);
+        jack_client_close(client);
+        client = nullptr;
+    }
+    return client;
+}
+
+void IJackCloseClient(jack_client_t* client)
+{
+    const IJackClientChange change;
+    jack_client_close(client);
+}
 
 bool IJackServerListening()
 {
@@ -390,11 +471,7 @@ IMidiJackClient* IMidiJackClient::Make(bool input, const char* clientName)
 {
     if (!IJackServerListening()) return nullptr;
     jack_status_t status = jack_status_t(0);
-    auto open = [&] {
-        const IJackClientChange change;
-        return jack_client_open(clientName, JackNoStartServer, &status);
-    };
-    jack_client_t* client = open();
+    jack_client_t* client = IJackOpenClient(clientName, &status);
     // Clients of one name opening at once, on this server or another of this machine, meet on
     // the path the server reaches them by, and one is refused. When the server answers a name
     // that nobody else uses, the refusal was that: a later try gets through.
@@ -402,7 +479,7 @@ IMidiJackClient* IMidiJackClient::Make(bool input, const char* clientName)
     std::uniform_int_distribution<int> pause(kOpenRetryPauseMs[0], kOpenRetryPauseMs[1]);
     for (int attempt = 1; !client && attempt < kOpenTries && ServerAnswers(); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(pauses)));
-        client = open();
+        client = IJackOpenClient(clientName, &status);
     }
     if (!client) {
         LogLine("MIDI %s: JACK server \"%s\" made no client \"%s\" (status 0x%x)", input ? "input" : "output",
@@ -439,8 +516,7 @@ IMidiJackClient::~IMidiJackClient()
     // listener would go on taking the server's word on other clients, see IJackCallLeftNoThread.
     if (!mAbandoned || mClosable) {
         IJackServerCall("close");
-        const IJackClientChange change;
-        jack_client_close(mClient);
+        IJackCloseClient(mClient);
     }
     sem_destroy(&mArrived);
 }

@@ -6,6 +6,7 @@
 // is waited out, and only then are the port, the queue and the delivery thread taken apart.
 #include <jack/jack.h>
 #include <semaphore.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <mutex>
@@ -66,10 +67,21 @@ public:
     ~IJackClientChange();
     IJackClientChange(const IJackClientChange&) = delete;
     IJackClientChange& operator=(const IJackClientChange&) = delete;
+    // The server gave up on a client opened under this one while its open was under way, after
+    // the open had gone far enough to succeed: what came back is dead and is closed at once.
+    bool ListenerLost() const;
 
 private:
     std::unique_lock<std::recursive_mutex> mHold;
+    std::vector<pid_t> mMade;          // the threads the library made under this one
+    std::vector<pid_t>* const mOuter;  // the change this one lies in, on this thread
 };
+
+// jack_client_open, no server started, made as an IJackClientChange. A client that the server gave
+// up on during its open is closed again at once: null.
+jack_client_t* IJackOpenClient(const char* name, jack_status_t* status = nullptr);
+// jack_client_close made as an IJackClientChange.
+void IJackCloseClient(jack_client_t* client);
 
 // After a failed jack_activate. libjack gives up on an activation whose thread has not started
 // within its wait, but that thread may still start, and a closed client's memory would then be

@@ -136,10 +136,7 @@ private:
         if (mGone) Drop(); // a server that went away and came back needs a new client
         if (mClient) return true;
         if (!IJackServerListening()) return false;
-        {
-            const IJackClientChange change;
-            mClient = jack_client_open(ListerName("Port").c_str(), JackNoStartServer, nullptr);
-        }
+        mClient = IJackOpenClient(ListerName("Port").c_str());
         if (!mClient) return false;
         jack_on_shutdown(mClient, OnShutdown, this);
         // Only before activation: the server takes no new notification from an active client.
@@ -193,10 +190,7 @@ private:
     }
     void Drop()
     {
-        if (mClient && mClosable) { // see IAbandonJackClient
-            const IJackClientChange change;
-            jack_client_close(mClient);
-        }
+        if (mClient && mClosable) IJackCloseClient(mClient); // see IAbandonJackClient
         mClient = nullptr;
         mActive = mClosable = false;
         mGone = false;

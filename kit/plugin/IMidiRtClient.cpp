@@ -222,11 +222,7 @@ private:
             const std::string name = mJackName + " look" + (mLooks ? " " + std::to_string(mLooks + 1) : "");
             ++mLooks;
             IJackServerCall("look");
-            jack_client_t* looker;
-            {
-                const IJackClientChange change;
-                looker = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-            }
+            jack_client_t* looker = IJackOpenClient(name.c_str());
             if (!looker) continue;
             mLooker = looker;
             jack_set_port_registration_callback(mLooker, OnRegistration, this);
@@ -235,8 +231,7 @@ private:
             if (mLookerActive) break;
             LogLine("MIDI: the look client \"%s\" could not be activated (%d of %d)", name.c_str(), mLooks, kLooks);
             if (IJackCallLeftNoThread(threads)) {
-                const IJackClientChange change;
-                jack_client_close(mLooker);
+                IJackCloseClient(mLooker);
                 mLooker = nullptr;
             } else {
                 IAbandonJackClient(mLooker);

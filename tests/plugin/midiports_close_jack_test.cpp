@@ -3,6 +3,7 @@
 // process's table of clients, it leaves that close, and every one after it, waiting for good.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -63,7 +65,56 @@ std::set<pid_t> Minus(const std::set<pid_t>& a, const std::set<pid_t>& b)
 
 } // namespace
 
+// While armed, the next thread the JACK library makes from the test's thread reads an end of file
+// at its second read: a client's listener whose socket the server closed as it gave up on the
+// client during its open.
+std::atomic<bool> gCutNextListener{false};
+thread_local int tReadsBeforeCut = -1; // -1: not the cut listener
+
+struct Cut {
+    void* (*run)(void*);
+    void* arg;
+};
+
+void* StartCut(void* p)
+{
+    Cut* cut = static_cast<Cut*>(p);
+    void* (*const run)(void*) = cut->run;
+    void* const arg = cut->arg;
+    delete cut;
+    tReadsBeforeCut = 1;
+    return run(arg);
+}
+
+template <class F> F RealOf(const char* name, std::atomic<F>& real)
+{
+    F found = real.load();
+    if (!found) {
+        found = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        real = found;
+    }
+    return found;
+}
+
 // Seen before the C library's by every library of the process.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*run)(void*), void* arg)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static std::atomic<Create> real{nullptr};
+    if (gCutNextListener.exchange(false))
+        return RealOf("pthread_create", real)(thread, attr, StartCut, new Cut{run, arg});
+    return RealOf("pthread_create", real)(thread, attr, run, arg);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size)
+{
+    using Read = ssize_t (*)(int, void*, size_t);
+    static std::atomic<Read> real{nullptr};
+    if (tReadsBeforeCut == 0) return 0;
+    if (tReadsBeforeCut > 0) --tReadsBeforeCut;
+    return RealOf("read", real)(fd, buffer, size);
+}
+
 extern "C" int munmap(void* address, size_t length)
 {
     using Unmap = int (*)(void*, size_t);
@@ -155,4 +206,36 @@ TEST(MidiPortsCloseJack, AClientWhoseListenerTakesInAnotherGoneClosesOnceItHasAn
         EXPECT_EQ(gEvents, (std::vector<std::string>{"listener done", "closed"}))
             << "the close did not wait for its listener";
     }
+}
+
+// The server gives up on a client of ours as it opens and closes its socket: that open fails, and
+// no later open takes the server for gone and frees the other clients of the process with it.
+TEST(MidiPortsCloseJack, AClientTheServerGivesUpOnAsItOpensTakesNoOtherClientWithIt)
+{
+    IJackThreadsStartBeforeTheLibraryWaits();
+    ASSERT_TRUE(IJackServerListening());
+    for (const bool library : {false, true}) {
+        SCOPED_TRACE(library ? "rtjack" : "jack");
+        const std::string standing = "qor-standing-" + std::to_string(getpid()) + (library ? "-rtjack" : "-jack");
+        jack_client_t* stays = IJackOpenClient(standing.c_str());
+        ASSERT_NE(stays, nullptr);
+        gCutNextListener = true;
+        // Opened again as the first open fails: by the port layer, or by the library as it is asked.
+        const std::string name = "qor-given-up-" + std::to_string(getpid()) + (library ? "-rtjack" : "-jack");
+        std::unique_ptr<IMidiClient> next(library ? IMakeRtMidiClient(RtMidi::UNIX_JACK, false, name.c_str())
+                                                  : IMakeJackMidiClient(false, name.c_str()));
+        EXPECT_FALSE(gCutNextListener) << "the library made no listener";
+        gCutNextListener = false;
+        EXPECT_EQ(jack_get_client_name(stays), standing) << "the standing client was freed under its handle";
+        jack_client_t* third = IJackOpenClient((standing + "-3").c_str());
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(jack_get_client_name(stays), standing);
+        next.reset();
+        IJackCloseClient(third);
+        IJackCloseClient(stays);
+    }
+    // A server that gave up on clients as they opened, twice, was seen to make the next program's
+    // first open wait out its client time-out: the tests after this one get a fresh server.
+    if (const char* restart = std::getenv("QOR_JACK_RESTART_FILE"))
+        std::ofstream{restart} << "the server gave up on clients as they opened\n";
 }
