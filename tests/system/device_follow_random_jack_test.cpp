@@ -738,6 +738,8 @@ private:
                 kill(mHostPid, SIGKILL);
                 for (int j = 0; j < 100 && waitpid(mHostPid, &status, WNOHANG) == 0; ++j)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // Silent while the host lived and answering once it is gone: the host held it.
+                if (mCloseHeldByServer && ServerAnswers()) mCloseHeldByServer = false;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
