@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -179,10 +180,18 @@ std::atomic<void (*)(const char*)> gJackErrorBefore{nullptr};
 bool ParkIfOpening()
 {
     const pid_t self = pid_t(syscall(SYS_gettid));
-    std::lock_guard<std::mutex> hold(gJackThreadsLock);
-    for (JackThread& listed : *gJackThreads)
-        if (listed.tid == self && listed.opening) return listed.parked = true;
-    return false;
+    // The library cancels this thread at any instruction: never while it holds the list's lock,
+    // which the thread's own end takes.
+    int cancel;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel);
+    bool parked = false;
+    {
+        std::lock_guard<std::mutex> hold(gJackThreadsLock);
+        for (JackThread& listed : *gJackThreads)
+            if (listed.tid == self && listed.opening) parked = listed.parked = true;
+    }
+    pthread_setcancelstate(cancel, &cancel);
+    return parked;
 }
 
 // The JACK library's error function. A listener whose socket the server closed takes the server
